@@ -1,0 +1,191 @@
+// The dependency-injection container: holds every long-lived object of the app as a service keyed
+// by its exact class or by a string id, fills their slots, runs their post-construct step, and
+// injects display objects as they are added under the root.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "di/EventBus.h"
+#include "di/EventDispatcher.h"
+#include "di/Injectable.h"
+
+namespace di {
+
+class ServiceContainer;
+
+// A service as handed to the container: the object, and the id it is registered under (none:
+// registered under its exact class).
+struct ServiceEntry {
+    std::shared_ptr<Injectable> object;
+    std::optional<std::string> id;
+
+    ServiceEntry(std::shared_ptr<Injectable> o) : object(std::move(o)) {}  // NOLINT: by class
+    ServiceEntry(std::shared_ptr<Injectable> o, std::string i) : object(std::move(o)), id(std::move(i)) {}
+};
+
+// Handed to Injectable::inject. Slots filled through it are recorded (for services) so that a
+// service removed later is cleared from every slot that holds it.
+class Injector {
+public:
+    // By exact class: the slot's declared class T must be the class the service was registered as.
+    template <class T>
+    void inject(std::shared_ptr<T>& slot);
+    // By id: any service registered under the id whose class is T or derives from it.
+    template <class T>
+    void inject(std::shared_ptr<T>& slot, const std::string& id);
+    // The EventBus.
+    void dispatcher(std::shared_ptr<EventBus>& slot);
+
+    // Lookups that fill no slot (for write accessors).
+    template <class T>
+    std::shared_ptr<T> get();
+    template <class T>
+    std::shared_ptr<T> get(const std::string& id);
+
+private:
+    friend class ServiceContainer;
+    Injector(ServiceContainer& c, Injectable* owner, bool recordSlots)
+        : container_(c), owner_(owner), recordSlots_(recordSlots) {}
+
+    template <class T>
+    void record(std::shared_ptr<T>& slot);
+
+    ServiceContainer& container_;
+    Injectable* owner_;
+    bool recordSlots_;
+};
+
+class ServiceContainer {
+public:
+    // The hook types for views: called with an object of exactly the class the hook was made for.
+    using ViewHook = std::function<void(Injectable&)>;
+
+    // `root` is the object whose bubbling "added" events announce display objects (may be null in
+    // tests that need no display). Nothing is registered until build().
+    ServiceContainer(std::shared_ptr<EventBus> bus, EventDispatcher* root, std::string addedEventType = "added",
+                     std::string removedEventType = "removed");
+    ~ServiceContainer();
+    ServiceContainer(const ServiceContainer&) = delete;
+    ServiceContainer& operator=(const ServiceContainer&) = delete;
+
+    // Registers every entry, then injects every service, then runs every post-construct. Objects
+    // added under the root meanwhile are handled afterwards, the last added first.
+    void build(std::vector<ServiceEntry> services);
+    bool initialized() const { return initialized_; }
+
+    std::shared_ptr<EventBus> eventBus() const { return bus_; }
+
+    template <class T>
+    std::shared_ptr<T> get() {
+        return std::static_pointer_cast<T>(lookupClass(std::type_index(typeid(T)), typeid(T).name()));
+    }
+    template <class T>
+    std::shared_ptr<T> get(const std::string& id) {
+        auto obj = std::dynamic_pointer_cast<T>(lookupId(id));
+        if (!obj) throw ServiceNotFound("service \"" + id + "\" is not a " + typeid(T).name());
+        return obj;
+    }
+    bool has(const std::string& id) const { return byId_.count(id) != 0; }
+    template <class T>
+    bool has() const {
+        return byClass_.count(std::type_index(typeid(T))) != 0;
+    }
+
+    // Run-time registration (what the add-service and remove-service events do).
+    void addService(std::shared_ptr<Injectable> object, std::optional<std::string> id = std::nullopt);
+    void removeService(const std::shared_ptr<Injectable>& object);
+
+    // Injects a display object (or any object) that is not a service: slots are filled but not
+    // recorded, then its post-construct runs.
+    void injectInto(Injectable& object);
+
+    // View hooks per exact class. The registering service typically does this in postConstruct.
+    template <class View>
+    void onViewAdded(const void* owner, std::function<void(View&)> fn) {
+        addHook(viewAdded_, typeid(View), owner, [fn](Injectable& o) { fn(static_cast<View&>(o)); });
+    }
+    template <class View>
+    void onViewRemoved(const void* owner, std::function<void(View&)> fn) {
+        addHook(viewRemoved_, typeid(View), owner, [fn](Injectable& o) { fn(static_cast<View&>(o)); });
+    }
+
+    // Walks a removed subtree: the display layer hands every object of it here.
+    using SubtreeWalker = std::function<void(Injectable&, const std::function<void(Injectable&)>&)>;
+    void setSubtreeWalker(SubtreeWalker w) { walker_ = std::move(w); }
+
+private:
+    friend class Injector;
+    struct Slot {
+        Injectable* owner;
+        const Injectable* held;
+        std::function<void()> reset;
+    };
+    struct Hook {
+        const void* owner;
+        ViewHook fn;
+    };
+    using HookMap = std::unordered_map<std::type_index, std::vector<Hook>>;
+
+    std::shared_ptr<Injectable> lookupClass(std::type_index t, const char* name) const;
+    std::shared_ptr<Injectable> lookupId(const std::string& id) const;
+    void recordSlot(Injectable* owner, const Injectable* held, std::function<void()> reset);
+    void registerEntry(const ServiceEntry& e);
+    void injectService(Injectable& s);
+    void handleAdded(Event& e);
+    void handleRemoved(Event& e);
+    void onDisplayObjectAdded(Injectable& obj);
+    void addHook(HookMap& map, const std::type_info& t, const void* owner, ViewHook fn);
+    static void runHooks(const HookMap& map, Injectable& obj);
+
+    std::shared_ptr<EventBus> bus_;
+    EventDispatcher* root_;
+    std::string addedType_, removedType_;
+    std::unordered_map<std::type_index, std::shared_ptr<Injectable>> byClass_;
+    std::unordered_map<std::string, std::shared_ptr<Injectable>> byId_;
+    std::vector<Slot> slots_;
+    HookMap viewAdded_, viewRemoved_;
+    SubtreeWalker walker_;
+    bool building_ = false;
+    bool initialized_ = false;
+    std::vector<Injectable*> pendingAdded_;
+};
+
+template <class T>
+void Injector::inject(std::shared_ptr<T>& slot) {
+    slot = container_.get<T>();
+    record(slot);
+}
+
+template <class T>
+void Injector::inject(std::shared_ptr<T>& slot, const std::string& id) {
+    slot = container_.get<T>(id);
+    record(slot);
+}
+
+template <class T>
+std::shared_ptr<T> Injector::get() {
+    return container_.get<T>();
+}
+
+template <class T>
+std::shared_ptr<T> Injector::get(const std::string& id) {
+    return container_.get<T>(id);
+}
+
+template <class T>
+void Injector::record(std::shared_ptr<T>& slot) {
+    if (!recordSlots_ || !slot) return;
+    std::shared_ptr<T>* p = &slot;
+    // Compared with the removed service as an Injectable, whatever base T is.
+    const Injectable* held = slot.get();
+    container_.recordSlot(owner_, held, [p] { p->reset(); });
+}
+
+}  // namespace di

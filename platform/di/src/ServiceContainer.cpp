@@ -1,0 +1,175 @@
+#include "di/ServiceContainer.h"
+
+#include <algorithm>
+
+namespace di {
+
+void Injector::dispatcher(std::shared_ptr<EventBus>& slot) {
+    slot = container_.bus_;
+}
+
+ServiceContainer::ServiceContainer(std::shared_ptr<EventBus> bus, EventDispatcher* root, std::string addedEventType,
+                                   std::string removedEventType)
+    : bus_(bus ? std::move(bus) : std::make_shared<EventBus>()),
+      root_(root),
+      addedType_(std::move(addedEventType)),
+      removedType_(std::move(removedEventType)) {
+    // Hooked before anything is built: objects added while the services are still being wired are
+    // remembered and handled once the build is over.
+    if (root_) {
+        root_->on(addedType_, this, &ServiceContainer::handleAdded);
+        root_->on(removedType_, this, &ServiceContainer::handleRemoved);
+    }
+    bus_->on(
+        ServiceEvent::ADD_SERVICE,
+        [this](Event& e) {
+            if (auto* se = dynamic_cast<ServiceEvent*>(&e); se && se->service) addService(se->service, se->id);
+        },
+        this);
+    bus_->on(
+        ServiceEvent::REMOVE_SERVICE,
+        [this](Event& e) {
+            if (auto* se = dynamic_cast<ServiceEvent*>(&e); se && se->service) removeService(se->service);
+        },
+        this);
+}
+
+ServiceContainer::~ServiceContainer() {
+    if (root_) {
+        root_->off(addedType_, this, &ServiceContainer::handleAdded);
+        root_->off(removedType_, this, &ServiceContainer::handleRemoved);
+    }
+    bus_->offAll(this);
+}
+
+std::shared_ptr<Injectable> ServiceContainer::lookupClass(std::type_index t, const char* name) const {
+    auto it = byClass_.find(t);
+    if (it == byClass_.end()) throw ServiceNotFound(std::string("no service registered as class ") + name);
+    return it->second;
+}
+
+std::shared_ptr<Injectable> ServiceContainer::lookupId(const std::string& id) const {
+    auto it = byId_.find(id);
+    if (it == byId_.end()) throw ServiceNotFound("no service registered as \"" + id + "\"");
+    return it->second;
+}
+
+void ServiceContainer::recordSlot(Injectable* owner, const Injectable* held, std::function<void()> reset) {
+    slots_.push_back(Slot{owner, held, std::move(reset)});
+}
+
+void ServiceContainer::registerEntry(const ServiceEntry& e) {
+    if (!e.object) return;
+    if (e.id)
+        byId_[*e.id] = e.object;
+    else
+        byClass_[std::type_index(typeid(*e.object))] = e.object;
+}
+
+void ServiceContainer::injectService(Injectable& s) {
+    // Slots of a service are recorded so that a removed service can be cleared from them; a
+    // re-injection replaces the service's old records.
+    slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [&s](const Slot& sl) { return sl.owner == &s; }),
+                 slots_.end());
+    Injector in(*this, &s, true);
+    s.inject(in);
+}
+
+void ServiceContainer::build(std::vector<ServiceEntry> services) {
+    building_ = true;
+    for (const auto& e : services) registerEntry(e);
+    for (const auto& e : services)
+        if (e.object) injectService(*e.object);
+    for (const auto& e : services)
+        if (e.object) e.object->postConstruct();
+    building_ = false;
+    initialized_ = true;
+
+    // Last added first, as the objects were queued while nothing could be injected yet.
+    auto pending = std::move(pendingAdded_);
+    pendingAdded_.clear();
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) onDisplayObjectAdded(**it);
+}
+
+void ServiceContainer::addService(std::shared_ptr<Injectable> object, std::optional<std::string> id) {
+    ServiceEntry e = id ? ServiceEntry(object, *id) : ServiceEntry(object);
+    registerEntry(e);
+    injectService(*object);
+    object->postConstruct();
+}
+
+void ServiceContainer::removeService(const std::shared_ptr<Injectable>& object) {
+    const Injectable* held = object.get();
+    // Every slot of every service that holds the object is cleared; the object's own records go too.
+    std::vector<Slot> keep;
+    keep.reserve(slots_.size());
+    auto slots = std::move(slots_);
+    slots_.clear();
+    for (auto& sl : slots) {
+        if (sl.owner == object.get()) continue;
+        if (sl.held == held) {
+            sl.reset();
+            continue;
+        }
+        keep.push_back(std::move(sl));
+    }
+    slots_ = std::move(keep);
+    for (auto it = byClass_.begin(); it != byClass_.end();)
+        it = it->second == object ? byClass_.erase(it) : std::next(it);
+    for (auto it = byId_.begin(); it != byId_.end();) it = it->second == object ? byId_.erase(it) : std::next(it);
+}
+
+void ServiceContainer::injectInto(Injectable& object) {
+    Injector in(*this, &object, false);
+    object.inject(in);
+    object.postConstruct();
+}
+
+void ServiceContainer::handleAdded(Event& e) {
+    auto* obj = dynamic_cast<Injectable*>(e.target);
+    if (!obj) return;
+    if (!initialized_) {
+        // Still in the tree when the build ends (removal drops it from this list), so alive.
+        pendingAdded_.push_back(obj);
+        return;
+    }
+    onDisplayObjectAdded(*obj);
+}
+
+void ServiceContainer::onDisplayObjectAdded(Injectable& obj) {
+    injectInto(obj);
+    runHooks(viewAdded_, obj);
+}
+
+void ServiceContainer::handleRemoved(Event& e) {
+    auto* obj = dynamic_cast<Injectable*>(e.target);
+    if (!obj) return;
+    if (!initialized_) {
+        auto forget = [this](Injectable& o) {
+            pendingAdded_.erase(std::remove(pendingAdded_.begin(), pendingAdded_.end(), &o), pendingAdded_.end());
+        };
+        if (walker_)
+            walker_(*obj, forget);
+        else
+            forget(*obj);
+        return;
+    }
+    if (viewRemoved_.empty()) return;
+    if (walker_)
+        walker_(*obj, [this](Injectable& o) { runHooks(viewRemoved_, o); });
+    else
+        runHooks(viewRemoved_, *obj);
+}
+
+void ServiceContainer::addHook(HookMap& map, const std::type_info& t, const void* owner, ViewHook fn) {
+    map[std::type_index(t)].push_back(Hook{owner, std::move(fn)});
+}
+
+void ServiceContainer::runHooks(const HookMap& map, Injectable& obj) {
+    auto it = map.find(std::type_index(typeid(obj)));
+    if (it == map.end()) return;
+    auto hooks = it->second;  // a hook may register another
+    for (auto& h : hooks) h.fn(obj);
+}
+
+}  // namespace di
