@@ -42,7 +42,8 @@ void EventDispatcher::remove(const std::string& type, const HandlerKey& key) {
     if (list.empty()) listeners_.erase(it);
 }
 
-ListenerToken EventDispatcher::on(const std::string& type, std::function<void(Event&)> fn, const void* owner) {
+ListenerToken EventDispatcher::on(const std::string& type, std::function<void(Event&)> fn,
+                                  const void* owner) {
     HandlerKey key;
     key.owner = owner;
     key.token = nextToken_++;

@@ -8,8 +8,8 @@ void Injector::dispatcher(std::shared_ptr<EventBus>& slot) {
     slot = container_.bus_;
 }
 
-ServiceContainer::ServiceContainer(std::shared_ptr<EventBus> bus, EventDispatcher* root, std::string addedEventType,
-                                   std::string removedEventType)
+ServiceContainer::ServiceContainer(std::shared_ptr<EventBus> bus, EventDispatcher* root,
+                                   std::string addedEventType, std::string removedEventType)
     : bus_(bus ? std::move(bus) : std::make_shared<EventBus>()),
       root_(root),
       addedType_(std::move(addedEventType)),
@@ -23,7 +23,8 @@ ServiceContainer::ServiceContainer(std::shared_ptr<EventBus> bus, EventDispatche
     bus_->on(
         ServiceEvent::ADD_SERVICE,
         [this](Event& e) {
-            if (auto* se = dynamic_cast<ServiceEvent*>(&e); se && se->service) addService(se->service, se->id);
+            if (auto* se = dynamic_cast<ServiceEvent*>(&e); se && se->service)
+                addService(se->service, se->id);
         },
         this);
     bus_->on(
@@ -62,15 +63,18 @@ void ServiceContainer::registerEntry(const ServiceEntry& e) {
     if (!e.object) return;
     if (e.id)
         byId_[*e.id] = e.object;
-    else
-        byClass_[std::type_index(typeid(*e.object))] = e.object;
+    else {
+        const Injectable& obj = *e.object;
+        byClass_[std::type_index(typeid(obj))] = e.object;
+    }
 }
 
 void ServiceContainer::injectService(Injectable& s) {
     // Slots of a service are recorded so that a removed service can be cleared from them; a
     // re-injection replaces the service's old records.
-    slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [&s](const Slot& sl) { return sl.owner == &s; }),
-                 slots_.end());
+    slots_.erase(
+        std::remove_if(slots_.begin(), slots_.end(), [&s](const Slot& sl) { return sl.owner == &s; }),
+        slots_.end());
     Injector in(*this, &s, true);
     s.inject(in);
 }
@@ -116,7 +120,8 @@ void ServiceContainer::removeService(const std::shared_ptr<Injectable>& object) 
     slots_ = std::move(keep);
     for (auto it = byClass_.begin(); it != byClass_.end();)
         it = it->second == object ? byClass_.erase(it) : std::next(it);
-    for (auto it = byId_.begin(); it != byId_.end();) it = it->second == object ? byId_.erase(it) : std::next(it);
+    for (auto it = byId_.begin(); it != byId_.end();)
+        it = it->second == object ? byId_.erase(it) : std::next(it);
 }
 
 void ServiceContainer::injectInto(Injectable& object) {
@@ -146,7 +151,8 @@ void ServiceContainer::handleRemoved(Event& e) {
     if (!obj) return;
     if (!initialized_) {
         auto forget = [this](Injectable& o) {
-            pendingAdded_.erase(std::remove(pendingAdded_.begin(), pendingAdded_.end(), &o), pendingAdded_.end());
+            pendingAdded_.erase(std::remove(pendingAdded_.begin(), pendingAdded_.end(), &o),
+                                pendingAdded_.end());
         };
         if (walker_)
             walker_(*obj, forget);

@@ -11,7 +11,7 @@ namespace di {
 class EventDispatcher;
 
 class Event {
-public:
+  public:
     explicit Event(std::string type, bool bubbles = false, std::any data = {})
         : type(std::move(type)), data(std::move(data)), bubbles(bubbles) {}
     virtual ~Event() = default;
@@ -37,7 +37,7 @@ public:
         return std::any_cast<T>(&data);
     }
 
-private:
+  private:
     friend class EventDispatcher;
     bool stopped_ = false;
     bool stoppedNow_ = false;

@@ -15,11 +15,12 @@ class EventBus : public EventDispatcher, public Injectable {};
 
 // Raised on the EventBus to register a service at run time, or to remove one.
 class ServiceEvent : public Event {
-public:
+  public:
     static constexpr const char* ADD_SERVICE = "addService";
     static constexpr const char* REMOVE_SERVICE = "removeService";
 
-    ServiceEvent(std::string type, std::shared_ptr<Injectable> service, std::optional<std::string> id = std::nullopt)
+    ServiceEvent(std::string type, std::shared_ptr<Injectable> service,
+                 std::optional<std::string> id = std::nullopt)
         : Event(std::move(type)), service(std::move(service)), id(std::move(id)) {}
 
     std::shared_ptr<Injectable> service;

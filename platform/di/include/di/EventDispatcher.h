@@ -19,7 +19,7 @@ namespace di {
 using ListenerToken = std::uint64_t;
 
 class EventDispatcher {
-public:
+  public:
     EventDispatcher() = default;
     virtual ~EventDispatcher();
     EventDispatcher(const EventDispatcher&) = delete;
@@ -67,11 +67,11 @@ public:
     // Convenience: dispatches a plain Event of this type.
     void dispatchEventWith(const std::string& type, bool bubbles = false, std::any data = {});
 
-protected:
+  protected:
     // The next object up for bubbling events; display objects return their parent.
     virtual EventDispatcher* bubbleParent() const { return nullptr; }
 
-private:
+  private:
     struct HandlerKey {
         const void* owner = nullptr;
         unsigned char fn[2 * sizeof(void*)] = {};

@@ -12,7 +12,7 @@ namespace di {
 class Injector;
 
 class Injectable {
-public:
+  public:
     virtual ~Injectable() = default;
     // Pulls collaborators: in.inject(server); in.inject(analytics, "analytics"); in.dispatcher(dispatcher);
     virtual void inject(Injector&) {}
@@ -23,7 +23,7 @@ public:
 
 // Thrown where an injection names a service that is not registered.
 class ServiceNotFound : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

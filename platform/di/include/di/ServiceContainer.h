@@ -33,7 +33,7 @@ struct ServiceEntry {
 // Handed to Injectable::inject. Slots filled through it are recorded (for services) so that a
 // service removed later is cleared from every slot that holds it.
 class Injector {
-public:
+  public:
     // By exact class: the slot's declared class T must be the class the service was registered as.
     template <class T>
     void inject(std::shared_ptr<T>& slot);
@@ -49,7 +49,7 @@ public:
     template <class T>
     std::shared_ptr<T> get(const std::string& id);
 
-private:
+  private:
     friend class ServiceContainer;
     Injector(ServiceContainer& c, Injectable* owner, bool recordSlots)
         : container_(c), owner_(owner), recordSlots_(recordSlots) {}
@@ -63,14 +63,14 @@ private:
 };
 
 class ServiceContainer {
-public:
+  public:
     // The hook types for views: called with an object of exactly the class the hook was made for.
     using ViewHook = std::function<void(Injectable&)>;
 
     // `root` is the object whose bubbling "added" events announce display objects (may be null in
     // tests that need no display). Nothing is registered until build().
-    ServiceContainer(std::shared_ptr<EventBus> bus, EventDispatcher* root, std::string addedEventType = "added",
-                     std::string removedEventType = "removed");
+    ServiceContainer(std::shared_ptr<EventBus> bus, EventDispatcher* root,
+                     std::string addedEventType = "added", std::string removedEventType = "removed");
     ~ServiceContainer();
     ServiceContainer(const ServiceContainer&) = delete;
     ServiceContainer& operator=(const ServiceContainer&) = delete;
@@ -120,7 +120,7 @@ public:
     using SubtreeWalker = std::function<void(Injectable&, const std::function<void(Injectable&)>&)>;
     void setSubtreeWalker(SubtreeWalker w) { walker_ = std::move(w); }
 
-private:
+  private:
     friend class Injector;
     struct Slot {
         Injectable* owner;
