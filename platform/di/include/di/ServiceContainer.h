@@ -26,8 +26,10 @@ struct ServiceEntry {
     std::shared_ptr<Injectable> object;
     std::optional<std::string> id;
 
-    ServiceEntry(std::shared_ptr<Injectable> o) : object(std::move(o)) {}  // NOLINT: by class
-    ServiceEntry(std::shared_ptr<Injectable> o, std::string i) : object(std::move(o)), id(std::move(i)) {}
+    template <class T>
+    ServiceEntry(std::shared_ptr<T> o) : object(std::move(o)) {}  // NOLINT: registered by class
+    template <class T>
+    ServiceEntry(std::shared_ptr<T> o, std::string i) : object(std::move(o)), id(std::move(i)) {}
 };
 
 // Handed to Injectable::inject. Slots filled through it are recorded (for services) so that a

@@ -1,0 +1,18 @@
+// Usage events and errors; this base sends them nowhere.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "controllers/BaseController.h"
+
+class AnalyticsController : public BaseController {
+  public:
+    // Copied from the root at start-up, before the service is registered.
+    std::optional<std::string> IOS_MOBILE_ANALYTICS_ID;
+    std::optional<std::string> ANDROID_MOBILE_ANALYTICS_ID;
+    std::optional<std::string> ANALYTICS_SERVER_APP_KEY;
+    std::optional<std::string> ANALYTICS_SERVER_HOST;
+    std::optional<std::string> WEB_ANALYTICS_ID_IOS;
+    std::optional<std::string> WEB_ANALYTICS_ID_ANDROID;
+};

@@ -1,0 +1,6 @@
+// Purchases through Google Play billing.
+#pragma once
+
+#include "controllers/PurchaseController.h"
+
+class AndroidPurchaseController : public PurchaseController {};

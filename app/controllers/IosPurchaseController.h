@@ -1,0 +1,6 @@
+// Purchases through the App Store.
+#pragma once
+
+#include "controllers/PurchaseController.h"
+
+class IosPurchaseController : public PurchaseController {};

@@ -1,0 +1,6 @@
+// Local notifications through the device.
+#pragma once
+
+#include "controllers/LocalNotificationController.h"
+
+class MobileLocalNotificationController : public LocalNotificationController {};

@@ -1,0 +1,6 @@
+// Loads the rankings from the server.
+#pragma once
+
+#include "controllers/BaseController.h"
+
+class RankingController : public BaseController {};

@@ -1,0 +1,6 @@
+// The one one-second timer that drives every countdown.
+#pragma once
+
+#include "controllers/BaseController.h"
+
+class TimerController : public BaseController {};

@@ -1,0 +1,6 @@
+// The King game's central controller.
+#pragma once
+
+#include "controllers/BaseGameController.h"
+
+class KingController : public BaseGameController {};

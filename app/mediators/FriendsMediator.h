@@ -1,0 +1,6 @@
+// Connects the friends menu with the friends service.
+#pragma once
+
+#include "mediators/BaseMediator.h"
+
+class FriendsMediator : public BaseMediator {};

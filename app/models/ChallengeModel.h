@@ -1,0 +1,6 @@
+// Challenges sent to and received from friends.
+#pragma once
+
+#include "models/BaseModel.h"
+
+class ChallengeModel : public BaseModel {};

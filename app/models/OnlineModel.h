@@ -1,0 +1,6 @@
+// The players-online counts per stake tier.
+#pragma once
+
+#include "models/BaseModel.h"
+
+class OnlineModel : public BaseModel {};

@@ -1,0 +1,10 @@
+// The mediators registered when the container is built, in registration order.
+#pragma once
+
+#include <vector>
+
+#include "di/ServiceContainer.h"
+
+struct MediatorsProvider {
+    static std::vector<di::ServiceEntry> services();
+};
