@@ -1,5 +1,8 @@
 #include "views/BaseMobile.h"
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
 #include <filesystem>
 
 #include "controllers/AdvertiseController.h"
@@ -95,6 +98,12 @@ void BaseMobile::setUp() {
     });
 
     isIOS_ = native_.device.isIos();
+
+    // The device's sound output; without one the app runs silent.
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        runtime::trace(std::string("audio: no sound device (") + SDL_GetError() + ")");
+    else if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0 && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0)
+        runtime::trace(std::string("audio: cannot open the sound output (") + Mix_GetError() + ")");
 
     // The embedded fonts, registered under their family names for the text engine.
     ui::FontRegistry::instance().loadMapping((native_.appFolder / "fonts" / "fonts.xml").string());
