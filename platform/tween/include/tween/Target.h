@@ -8,7 +8,7 @@
 namespace tween {
 
 class Target {
-public:
+  public:
     virtual ~Target() = default;
     // Reads a numeric property; false when the target has no such property.
     virtual bool tweenGet(std::string_view property, double& out) const = 0;
