@@ -1,0 +1,117 @@
+// Draws the display tree with an SDL renderer. It walks the tree once per frame and issues the
+// cheapest SDL call per drawable: SDL_RenderCopyExF for upright or rotated rectangles, geometry only
+// for skew, perspective, per-vertex colour and turned atlas regions. It also renders subtrees into
+// textures (filters, masks, render textures).
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "display/DisplayObject.h"
+#include "display/Geom.h"
+#include "display/Texture.h"
+
+namespace display {
+
+class Stage;
+
+class Renderer {
+public:
+    // Does not own the SDL renderer; becomes the current renderer (textures are made on it).
+    explicit Renderer(SDL_Renderer* sdl);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    static Renderer* current();
+    // Textures made from now on belong to this renderer (for programs with several windows).
+    void makeCurrent();
+    SDL_Renderer* sdl() const { return sdl_; }
+    // Whether the SDL renderer takes composed blend modes (GPU renderers do, the software one not).
+    bool supportsCustomBlend() const { return customBlend_; }
+
+    // Clears with the stage colour and draws the stage; does not present.
+    void renderStage(Stage& stage);
+    // Draws one object with its world transform: skips it when hidden or transparent, applies its
+    // filter and blend mode.
+    void drawObject(DisplayObject& obj, const Matrix& world, float parentAlpha);
+
+    // Draws a texture into `local` (object space, the picture's own frame) with colour and alpha.
+    void drawTexture(const Texture& tex, const Rectangle& local, const Matrix& world, float alpha,
+                     std::uint32_t color = 0xFFFFFF, bool smoothing = true);
+    // Draws a part of a texture: `srcPx` in the SDL texture's pixels, `local` in object space. For
+    // textures that are not turned.
+    void drawTexturePart(TextureRoot& root, const SDL_FRect& srcPx, const Rectangle& local,
+                         const Matrix& world, float alpha, std::uint32_t color, bool smoothing);
+    // A solid rectangle; `colors` gives the four corners (top-left, top-right, bottom-right,
+    // bottom-left) when not null.
+    void drawRect(const Rectangle& local, const Matrix& world, float alpha, std::uint32_t color,
+                  const std::uint32_t* colors = nullptr, const float* alphas = nullptr);
+    // Triangles in screen space (already transformed), with the current blend mode.
+    void drawTriangles(TextureRoot* root, const SDL_Vertex* v, int nv, const int* idx, int ni,
+                       bool smoothing = true);
+
+    BlendMode blendMode() const { return blend_; }
+    void setBlendMode(BlendMode m) { blend_ = m; }
+
+    // Render targets. While one is pushed, drawing goes into it.
+    void pushTarget(TextureRoot& target);
+    void popTarget();
+    // Clip to a rectangle in the current target's coordinates (intersected with the current clip).
+    void pushClip(const Rectangle& r);
+    void popClip();
+
+    // Renders `obj` (with its own visibility and alpha, without its own transform: `m` is used
+    // instead) into `target`. The target is not cleared.
+    void renderInto(TextureRoot& target, DisplayObject& obj, const Matrix& m, float alpha, BlendMode mode);
+
+    // Multiplies the alpha of `area` (pixels) of `target` by the alpha of `mask` drawn with `m`
+    // (keep) or by its inverse (keep false: erase). Uses blending where the renderer can, pixels
+    // otherwise.
+    void applyMask(TextureRoot& target, const SDL_Rect& area, DisplayObject& mask, const Matrix& m,
+                   float alpha, bool keep);
+
+    // A pooled transparent target of at least w x h pixels; give it back with releaseTarget.
+    std::shared_ptr<TextureRoot> acquireTarget(int w, int h);
+    void releaseTarget(std::shared_ptr<TextureRoot> t);
+
+    // Textures register here so that they let go of their SDL texture before the SDL renderer dies.
+    void registerRoot(TextureRoot* r) { roots_.insert(r); }
+    void unregisterRoot(TextureRoot* r) { roots_.erase(r); }
+    // Called by the window before the SDL renderer is destroyed.
+    void releaseAll();
+
+    // Counters of the last frame (for tests and benchmarks).
+    int drawCalls() const { return drawCalls_; }
+    int geometryCalls() const { return geometryCalls_; }
+    void resetCounters() { drawCalls_ = geometryCalls_ = 0; }
+
+    SDL_BlendMode sdlBlend(BlendMode m) const;
+
+private:
+    void applyState(TextureRoot& root, float alpha, std::uint32_t color, bool smoothing, SDL_BlendMode mode);
+    void applyClip();
+    void drawFiltered(DisplayObject& obj, const Matrix& world, float alpha);
+
+    struct TargetState {
+        TextureRoot* target;
+        std::vector<Rectangle> clips;
+    };
+
+    SDL_Renderer* sdl_;
+    bool customBlend_ = false;
+    SDL_BlendMode eraseMode_ = SDL_BLENDMODE_INVALID, maskMode_ = SDL_BLENDMODE_INVALID;
+    BlendMode blend_ = BlendMode::NORMAL;
+    std::vector<TargetState> targets_;  // [0] is the screen
+    std::vector<std::shared_ptr<TextureRoot>> pool_;
+    std::unordered_set<TextureRoot*> roots_;
+    std::vector<SDL_Vertex> scratchVerts_;
+    std::vector<int> scratchIdx_;
+    int drawCalls_ = 0, geometryCalls_ = 0;
+};
+
+}  // namespace display

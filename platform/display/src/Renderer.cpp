@@ -1,0 +1,398 @@
+#include "display/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "Log.h"
+#include "display/Filter.h"
+#include "display/Stage.h"
+
+namespace display {
+
+namespace {
+
+Renderer* g_current = nullptr;
+
+SDL_Color toColor(std::uint32_t rgb, float alpha) {
+    auto a = static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255));
+    return {static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), a};
+}
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
+    g_current = this;
+    targets_.push_back({nullptr, {}});
+    // Colours stay (textures are not premultiplied); only the destination's alpha changes.
+    eraseMode_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+                                            SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                            SDL_BLENDOPERATION_ADD);
+    maskMode_ =
+        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+                                   SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    if (SDL_Texture* probe =
+            SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
+        customBlend_ = SDL_SetTextureBlendMode(probe, eraseMode_) == 0;
+        SDL_DestroyTexture(probe);
+    }
+}
+
+Renderer::~Renderer() {
+    releaseAll();
+    if (g_current == this) g_current = nullptr;
+}
+
+Renderer* Renderer::current() {
+    return g_current;
+}
+
+void Renderer::makeCurrent() {
+    g_current = this;
+}
+
+void Renderer::releaseAll() {
+    pool_.clear();
+    for (TextureRoot* r : roots_) {
+        r->release();
+        r->owner = nullptr;
+    }
+    roots_.clear();
+}
+
+SDL_BlendMode Renderer::sdlBlend(BlendMode m) const {
+    switch (m) {
+        case BlendMode::ADD:
+            return SDL_BLENDMODE_ADD;
+        case BlendMode::MULTIPLY:
+            return SDL_BLENDMODE_MOD;
+        case BlendMode::NONE:
+            return SDL_BLENDMODE_NONE;
+        case BlendMode::ERASE:
+            return customBlend_ ? eraseMode_ : SDL_BLENDMODE_BLEND;
+        case BlendMode::MASK:
+            return customBlend_ ? maskMode_ : SDL_BLENDMODE_BLEND;
+        default:
+            return SDL_BLENDMODE_BLEND;
+    }
+}
+
+void Renderer::applyState(TextureRoot& root, float alpha, std::uint32_t color, bool smoothing,
+                          SDL_BlendMode mode) {
+    auto a = static_cast<std::uint8_t>(alpha >= 1 ? 255 : std::lround(std::max(0.0f, alpha) * 255));
+    if (root.alphaMod != a) {
+        SDL_SetTextureAlphaMod(root.tex, a);
+        root.alphaMod = a;
+    }
+    if (root.colorMod != color) {
+        SDL_SetTextureColorMod(root.tex, static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8),
+                               static_cast<Uint8>(color));
+        root.colorMod = color;
+    }
+    if (root.blend != mode) {
+        SDL_SetTextureBlendMode(root.tex, mode);
+        root.blend = mode;
+    }
+    if (root.linear != smoothing) {
+        SDL_SetTextureScaleMode(root.tex, smoothing ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        root.linear = smoothing;
+    }
+}
+
+void Renderer::renderStage(Stage& stage) {
+    resetCounters();
+    while (targets_.size() > 1) popTarget();
+    std::uint32_t c = stage.color();
+    SDL_SetRenderDrawColor(sdl_, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
+    SDL_RenderClear(sdl_);
+    blend_ = BlendMode::NORMAL;
+    if (!stage.visible() || stage.alpha() <= 0) return;
+    stage.render(*this, stage.transformationMatrix(), stage.alpha());
+}
+
+void Renderer::drawObject(DisplayObject& obj, const Matrix& world, float parentAlpha) {
+    if (!obj.visible() || obj.alpha() <= 0) return;
+    float a = parentAlpha * obj.alpha();
+    BlendMode saved = blend_;
+    if (obj.blendMode() != BlendMode::AUTO) blend_ = obj.blendMode();
+    if (obj.filter())
+        drawFiltered(obj, world, a);
+    else
+        obj.render(*this, world, a);
+    blend_ = saved;
+}
+
+void Renderer::drawTexture(const Texture& tex, const Rectangle& local, const Matrix& world, float alpha,
+                           std::uint32_t color, bool smoothing) {
+    TextureRoot* root = tex.root();
+    if (!root || !root->tex) return;
+    Rectangle dst = local;
+    if (tex.frame()) {
+        const Rectangle& f = *tex.frame();
+        float sx = f.width > 0 ? local.width / f.width : 1, sy = f.height > 0 ? local.height / f.height : 1;
+        dst = {local.x - f.x * sx, local.y - f.y * sy, tex.regionWidth() * sx, tex.regionHeight() * sy};
+    }
+    if (!tex.rotated()) {
+        drawTexturePart(*root, tex.sourceRect(), dst, world, alpha, color, smoothing);
+        return;
+    }
+    // A turned region maps the picture's corners to the stored rectangle's corners one place on.
+    const SDL_FRect& s = tex.sourceRect();
+    float iw = 1.0f / root->width, ih = 1.0f / root->height;
+    SDL_FPoint uvTL{(s.x + s.w) * iw, s.y * ih}, uvTR{(s.x + s.w) * iw, (s.y + s.h) * ih},
+        uvBR{s.x * iw, (s.y + s.h) * ih}, uvBL{s.x * iw, s.y * ih};
+    SDL_Color col = toColor(color, alpha);
+    Point p0 = world.apply(dst.x, dst.y), p1 = world.apply(dst.right(), dst.y),
+          p2 = world.apply(dst.right(), dst.bottom()), p3 = world.apply(dst.x, dst.bottom());
+    SDL_Vertex v[4] = {{{p0.x, p0.y}, col, uvTL},
+                       {{p1.x, p1.y}, col, uvTR},
+                       {{p2.x, p2.y}, col, uvBR},
+                       {{p3.x, p3.y}, col, uvBL}};
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    drawTriangles(root, v, 4, idx, 6, smoothing);
+}
+
+void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Rectangle& local,
+                               const Matrix& m, float alpha, std::uint32_t color, bool smoothing) {
+    if (!root.tex) return;
+    float dot = m.a * m.c + m.b * m.d;
+    float sx2 = m.a * m.a + m.b * m.b, sy2 = m.c * m.c + m.d * m.d;
+    if (std::fabs(dot) <= 1e-4f * (sx2 + sy2)) {
+        // Rotation and scale only (no skew): one copy call.
+        applyState(root, alpha, color, smoothing, sdlBlend(blend_));
+        // The copy calls take whole source pixels.
+        SDL_Rect srcPx{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
+                       static_cast<int>(std::lround(src.w)), static_cast<int>(std::lround(src.h))};
+        float det = m.a * m.d - m.b * m.c;
+        if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
+            SDL_FRect dst{m.a * local.x + m.tx, m.d * local.y + m.ty, m.a * local.width, m.d * local.height};
+            SDL_RenderCopyF(sdl_, root.tex, &srcPx, &dst);
+        } else {
+            float sx = std::sqrt(sx2), sy = std::sqrt(sy2);
+            double angle = std::atan2(m.b, m.a) * (180.0 / std::numbers::pi);
+            Point c = m.apply(local.x + local.width * 0.5f, local.y + local.height * 0.5f);
+            float w = local.width * sx, h = local.height * sy;
+            SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
+            SDL_RenderCopyExF(sdl_, root.tex, &srcPx, &dst, angle, nullptr,
+                              det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+        }
+        ++drawCalls_;
+        return;
+    }
+    float iw = 1.0f / root.width, ih = 1.0f / root.height;
+    SDL_Color col = toColor(color, alpha);
+    Point p0 = m.apply(local.x, local.y), p1 = m.apply(local.right(), local.y),
+          p2 = m.apply(local.right(), local.bottom()), p3 = m.apply(local.x, local.bottom());
+    SDL_Vertex v[4] = {{{p0.x, p0.y}, col, {src.x * iw, src.y * ih}},
+                       {{p1.x, p1.y}, col, {(src.x + src.w) * iw, src.y * ih}},
+                       {{p2.x, p2.y}, col, {(src.x + src.w) * iw, (src.y + src.h) * ih}},
+                       {{p3.x, p3.y}, col, {src.x * iw, (src.y + src.h) * ih}}};
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    drawTriangles(&root, v, 4, idx, 6, smoothing);
+}
+
+void Renderer::drawRect(const Rectangle& local, const Matrix& m, float alpha, std::uint32_t color,
+                        const std::uint32_t* colors, const float* alphas) {
+    if (!colors && !alphas && m.b == 0 && m.c == 0) {
+        SDL_Color c = toColor(color, alpha);
+        SDL_SetRenderDrawBlendMode(sdl_, sdlBlend(blend_));
+        SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
+        float x0 = m.a * local.x + m.tx, x1 = m.a * local.right() + m.tx;
+        float y0 = m.d * local.y + m.ty, y1 = m.d * local.bottom() + m.ty;
+        SDL_FRect r{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+        SDL_RenderFillRectF(sdl_, &r);
+        ++drawCalls_;
+        return;
+    }
+    Point p[4] = {m.apply(local.x, local.y), m.apply(local.right(), local.y),
+                  m.apply(local.right(), local.bottom()), m.apply(local.x, local.bottom())};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        float a = alpha * (alphas ? alphas[i] : 1.0f);
+        v[i] = {{p[i].x, p[i].y}, toColor(colors ? colors[i] : color, a), {0, 0}};
+    }
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    drawTriangles(nullptr, v, 4, idx, 6);
+}
+
+void Renderer::drawTriangles(TextureRoot* root, const SDL_Vertex* v, int nv, const int* idx, int ni,
+                             bool smoothing) {
+    SDL_BlendMode mode = sdlBlend(blend_);
+    if (root) {
+        if (!root->tex) return;
+        // Colour and alpha travel in the vertices.
+        applyState(*root, 1, 0xFFFFFF, smoothing, mode);
+    } else {
+        SDL_SetRenderDrawBlendMode(sdl_, mode);
+    }
+    SDL_RenderGeometry(sdl_, root ? root->tex : nullptr, v, nv, idx, ni);
+    ++drawCalls_;
+    ++geometryCalls_;
+}
+
+void Renderer::pushTarget(TextureRoot& target) {
+    targets_.push_back({&target, {}});
+    SDL_SetRenderTarget(sdl_, target.tex);
+    applyClip();
+}
+
+void Renderer::popTarget() {
+    if (targets_.size() <= 1) return;
+    targets_.pop_back();
+    TextureRoot* t = targets_.back().target;
+    SDL_SetRenderTarget(sdl_, t ? t->tex : nullptr);
+    applyClip();
+}
+
+void Renderer::pushClip(const Rectangle& r) {
+    auto& clips = targets_.back().clips;
+    clips.push_back(clips.empty() ? r : clips.back().intersection(r));
+    applyClip();
+}
+
+void Renderer::popClip() {
+    auto& clips = targets_.back().clips;
+    if (!clips.empty()) clips.pop_back();
+    applyClip();
+}
+
+void Renderer::applyClip() {
+    auto& clips = targets_.back().clips;
+    if (clips.empty()) {
+        SDL_RenderSetClipRect(sdl_, nullptr);
+        return;
+    }
+    const Rectangle& c = clips.back();
+    int x0 = static_cast<int>(std::floor(c.x)), y0 = static_cast<int>(std::floor(c.y));
+    int x1 = static_cast<int>(std::ceil(c.right())), y1 = static_cast<int>(std::ceil(c.bottom()));
+    // SDL treats an empty clip as "no clip"; a one-pixel clip far outside stands for nothing.
+    SDL_Rect r = x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{-10, -10, 1, 1};
+    SDL_RenderSetClipRect(sdl_, &r);
+}
+
+void Renderer::renderInto(TextureRoot& target, DisplayObject& obj, const Matrix& m, float alpha,
+                          BlendMode mode) {
+    if (!target.tex || !obj.visible() || obj.alpha() * alpha <= 0) return;
+    pushTarget(target);
+    BlendMode saved = blend_;
+    blend_ = obj.blendMode() != BlendMode::AUTO ? obj.blendMode()
+                                                : (mode == BlendMode::AUTO ? BlendMode::NORMAL : mode);
+    float a = alpha * obj.alpha();
+    if (obj.filter())
+        drawFiltered(obj, m, a);
+    else
+        obj.render(*this, m, a);
+    blend_ = saved;
+    popTarget();
+}
+
+void Renderer::applyMask(TextureRoot& target, const SDL_Rect& area, DisplayObject& mask, const Matrix& m,
+                         float alpha, bool keep) {
+    if (!target.tex || area.w <= 0 || area.h <= 0) return;
+    float a = mask.visible() ? alpha * mask.alpha() : 0;
+    if (a <= 0 && !keep) return;
+    BlendMode saved = blend_;
+    if (customBlend_ && a > 0) {
+        // The blend scales the destination's alpha under the mask's drawn pixels; the area is
+        // expected to be covered by them (callers take it from the mask's bounds).
+        pushTarget(target);
+        pushClip({float(area.x), float(area.y), float(area.w), float(area.h)});
+        blend_ = keep ? BlendMode::MASK : BlendMode::ERASE;
+        mask.render(*this, m, a);
+        blend_ = saved;
+        popClip();
+        popTarget();
+        return;
+    }
+    // Pixels: draw the mask alone, then scale the target's alpha by it.
+    std::vector<std::uint32_t> maskPx(static_cast<std::size_t>(area.w) * area.h, 0);
+    if (a > 0) {
+        auto tmp = acquireTarget(area.w, area.h);
+        if (!tmp) return;
+        pushTarget(*tmp);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+        SDL_RenderClear(sdl_);
+        blend_ = BlendMode::NORMAL;
+        mask.render(*this, Matrix::translation(float(-area.x), float(-area.y)) * m, a);
+        blend_ = saved;
+        SDL_Rect r0{0, 0, area.w, area.h};
+        SDL_RenderReadPixels(sdl_, &r0, SDL_PIXELFORMAT_ARGB8888, maskPx.data(), area.w * 4);
+        popTarget();
+        releaseTarget(std::move(tmp));
+    }
+    std::vector<std::uint32_t> px(maskPx.size(), 0);
+    pushTarget(target);
+    SDL_RenderReadPixels(sdl_, &area, SDL_PIXELFORMAT_ARGB8888, px.data(), area.w * 4);
+    popTarget();
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        std::uint32_t ma = maskPx[i] >> 24;
+        if (!keep) ma = 255 - ma;
+        std::uint32_t da = px[i] >> 24;
+        px[i] = (px[i] & 0x00FFFFFFu) | (((da * ma + 127) / 255) << 24);
+    }
+    SDL_UpdateTexture(target.tex, &area, px.data(), area.w * 4);
+}
+
+std::shared_ptr<TextureRoot> Renderer::acquireTarget(int w, int h) {
+    w = std::clamp(w, 1, 8192);
+    h = std::clamp(h, 1, 8192);
+    auto best = pool_.end();
+    for (auto it = pool_.begin(); it != pool_.end(); ++it) {
+        if ((*it)->width >= w && (*it)->height >= h &&
+            (best == pool_.end() || (*it)->width * (*it)->height < (*best)->width * (*best)->height))
+            best = it;
+    }
+    std::shared_ptr<TextureRoot> t;
+    if (best != pool_.end()) {
+        t = *best;
+        pool_.erase(best);
+    } else {
+        int pw = (w + 63) / 64 * 64, ph = (h + 63) / 64 * 64;
+        SDL_Texture* tex =
+            SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pw, ph);
+        if (!tex) {
+            logLine(std::string("cannot create a render target: ") + SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        t = std::make_shared<TextureRoot>(tex, pw, ph, true, this);
+    }
+    return t;
+}
+
+void Renderer::releaseTarget(std::shared_ptr<TextureRoot> t) {
+    if (t && t->tex && pool_.size() < 8) pool_.push_back(std::move(t));
+}
+
+void Renderer::drawFiltered(DisplayObject& obj, const Matrix& world, float alpha) {
+    Rectangle b;
+    bool has = false;
+    obj.collectBounds(Matrix{}, b, has);
+    if (!has || b.isEmpty()) return;
+    float s = std::clamp(std::sqrt(std::fabs(world.determinant())), 0.05f, 4.0f);
+    s = std::min(s, 4000.0f / std::max(b.width, b.height));
+    const int pad = 2;
+    int w = static_cast<int>(std::ceil(b.width * s)) + 2 * pad,
+        h = static_cast<int>(std::ceil(b.height * s)) + 2 * pad;
+    auto t = acquireTarget(w, h);
+    if (!t) {
+        obj.render(*this, world, alpha);
+        return;
+    }
+    pushTarget(*t);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+    SDL_RenderClear(sdl_);
+    BlendMode saved = blend_;
+    blend_ = BlendMode::NORMAL;
+    Matrix m = Matrix::translation(pad, pad) * Matrix::scaling(s, s) * Matrix::translation(-b.x, -b.y);
+    obj.render(*this, m, 1.0f);
+    if (obj.filter()) obj.filter()->apply(*this, *t, w, h);
+    blend_ = saved;
+    popTarget();
+    SDL_FRect src{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    Rectangle local{b.x - pad / s, b.y - pad / s, w / s, h / s};
+    drawTexturePart(*t, src, local, world, alpha, 0xFFFFFF, true);
+    releaseTarget(std::move(t));
+}
+
+}  // namespace display

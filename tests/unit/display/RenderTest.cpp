@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "TestSupport.h"
+#include "display/Filter.h"
+#include "display/Image.h"
+#include "display/PixelMaskSprite.h"
+#include "display/Quad.h"
+#include "display/RenderTexture.h"
+#include "display/SliceImage.h"
+#include "display/Sprite3D.h"
+#include "display/TextureAtlas.h"
+
+using namespace display;
+using namespace testsupport;
+
+namespace {
+
+// A 64 x 48 headless window on the software renderer with a black stage.
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override { window = headlessWindow(W, H); }
+    Stage& stage() { return window->stage(); }
+    std::vector<std::uint8_t> frame() { return window->readPixels(); }
+    static constexpr int W = 64, H = 48;
+    std::unique_ptr<Window> window;
+};
+
+void expectColor(const Px& p, int r, int g, int b, int tol = 2) {
+    EXPECT_NEAR(p.r, r, tol);
+    EXPECT_NEAR(p.g, g, tol);
+    EXPECT_NEAR(p.b, b, tol);
+}
+
+}  // namespace
+
+TEST_F(RenderTest, DrawsQuadsImagesTintAndInheritedAlpha) {
+    auto red = stage().addChild(std::make_shared<Quad>(10, 10, 0xFF0000));
+    auto half = stage().addChild(std::make_shared<Sprite>());
+    half->setAlpha(0.5f);
+    auto white = half->addChild(std::make_shared<Quad>(10, 10, 0xFFFFFF));
+    white->setX(20);
+    auto px = pixels(8, 8, 0xFFFFFFFF);
+    auto img = stage().addChild(std::make_shared<Image>(Texture::fromPixels(8, 8, px.data())));
+    img->setPosition(40, 0);
+    img->setColor(0x00FF00);
+    auto hidden = stage().addChild(std::make_shared<Quad>(10, 10, 0x0000FF));
+    hidden->setPosition(0, 30);
+    hidden->setVisible(false);
+
+    auto f = frame();
+    expectColor(at(f, W, 5, 5), 255, 0, 0);
+    expectColor(at(f, W, 25, 5), 128, 128, 128, 3);
+    expectColor(at(f, W, 44, 4), 0, 255, 0);
+    expectColor(at(f, W, 5, 35), 0, 0, 0);
+    expectColor(at(f, W, 15, 5), 0, 0, 0);
+}
+
+TEST_F(RenderTest, RotatedAndFlippedImagesLandWhereTheirBoundsSay) {
+    // Left half red, right half blue, 20 x 10.
+    std::vector<std::uint8_t> px(20 * 10 * 4);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            std::uint8_t* p = &px[(y * 20 + x) * 4];
+            p[0] = x < 10 ? 255 : 0;
+            p[2] = x < 10 ? 0 : 255;
+            p[3] = 255;
+        }
+    auto img = stage().addChild(std::make_shared<Image>(Texture::fromPixels(20, 10, px.data())));
+    img->setSmoothing(false);
+    img->setPivot(10, 5);
+    img->setPosition(30, 20);
+    img->setRotation(std::numbers::pi_v<float> / 2);  // red half now on top
+    Rectangle b = img->getBounds(&stage());
+    EXPECT_NEAR(b.x, 25, 1e-3);
+    EXPECT_NEAR(b.height, 20, 1e-3);
+    auto f = frame();
+    expectColor(at(f, W, 30, 14), 255, 0, 0);
+    expectColor(at(f, W, 30, 26), 0, 0, 255);
+    expectColor(at(f, W, 22, 20), 0, 0, 0);
+
+    img->setRotation(0);
+    img->setScaleX(-1);  // mirrored: blue on the left
+    f = frame();
+    expectColor(at(f, W, 24, 20), 0, 0, 255);
+    expectColor(at(f, W, 36, 20), 255, 0, 0);
+}
+
+TEST_F(RenderTest, AtlasRegionsAndNineSlicesDrawTheirPartOfThePage) {
+    // Page: a 12 x 12 nine-slice picture whose 4 x 4 corners are red and the rest green.
+    std::vector<std::uint8_t> px(12 * 12 * 4);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            bool corner = (x < 4 || x >= 8) && (y < 4 || y >= 8);
+            std::uint8_t* p = &px[(y * 12 + x) * 4];
+            p[0] = corner ? 255 : 0;
+            p[1] = corner ? 0 : 255;
+            p[3] = 255;
+        }
+    auto page = Texture::fromPixels(12, 12, px.data());
+    TextureAtlas atlas(
+        page, {{"corner", {0, 0, 4, 4}, std::nullopt, false}, {"all", {0, 0, 12, 12}, std::nullopt, false}});
+    auto corner = stage().addChild(std::make_shared<Image>(atlas.getTexture("corner")));
+    corner->setScale(2);
+    auto nine =
+        stage().addChild(std::make_shared<NineSliceImage>(atlas.getTexture("all"), Rectangle{4, 4, 4, 4}));
+    nine->setSmoothing(false);
+    nine->setPosition(20, 10);
+    nine->setWidth(40);
+    nine->setHeight(30);
+    EXPECT_FLOAT_EQ(nine->scaleX(), 1);  // resized, not scaled
+    auto f = frame();
+    expectColor(at(f, W, 6, 6), 255, 0, 0);
+    expectColor(at(f, W, 9, 9), 0, 0, 0);
+    expectColor(at(f, W, 21, 11), 255, 0, 0);  // top-left corner keeps 4 px
+    expectColor(at(f, W, 25, 11), 0, 255, 0);  // stretched edge
+    expectColor(at(f, W, 58, 38), 255, 0, 0);  // bottom-right corner
+    expectColor(at(f, W, 54, 38), 0, 255, 0);
+}
+
+TEST_F(RenderTest, RenderToPngWritesTheFrame) {
+    auto q = stage().addChild(std::make_shared<Quad>(16, 16, 0x3366CC));
+    q->setPosition(8, 8);
+    TempDir dir("png");
+    ASSERT_TRUE(window->renderToPng(dir.file("shot.png")));
+    SDL_Surface* s = IMG_Load(dir.file("shot.png").c_str());
+    ASSERT_TRUE(s);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    EXPECT_EQ(rgba->w, W);
+    auto* p = static_cast<std::uint8_t*>(rgba->pixels) + 10 * rgba->pitch + 10 * 4;
+    EXPECT_EQ(p[0], 0x33);
+    EXPECT_EQ(p[1], 0x66);
+    EXPECT_EQ(p[2], 0xCC);
+    p = static_cast<std::uint8_t*>(rgba->pixels) + 2 * rgba->pitch + 2 * 4;
+    EXPECT_EQ(p[2], 0);
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(s);
+}
+
+TEST_F(RenderTest, RenderTextureKeepsDrawsAndEraseClearsUnderOpaquePixels) {
+    auto rt = RenderTexture::create(20, 20);
+    ASSERT_TRUE(rt);
+    rt->clear(0xFFFFFF, 1);
+    Quad brush(6, 6, 0x000000);
+    rt->erase(brush, nullptr);  // at the brush's own place: (0, 0)
+    Quad paint(4, 4, 0xFF0000);
+    rt->draw(paint, 10, 10);
+    Quad eraser(4, 4);
+    eraser.setBlendMode(BlendMode::ERASE);
+    rt->draw(eraser, 15, 0);
+    auto px = rt->readPixels();
+    ASSERT_EQ(px.size(), 20u * 20 * 4);
+    auto pixel = [&](int x, int y) { return at(px, 20, x, y); };
+    EXPECT_EQ(pixel(2, 2).a, 0);
+    EXPECT_EQ(pixel(8, 2).a, 255);
+    EXPECT_EQ(pixel(16, 2).a, 0);
+    EXPECT_EQ(pixel(12, 12).r, 255);
+    EXPECT_EQ(pixel(12, 12).g, 0);
+    EXPECT_EQ(pixel(18, 18).g, 255);
+
+    // Shown through an image, erased pixels let the stage colour through.
+    auto img = stage().addChild(std::make_shared<Image>(rt));
+    auto f = frame();
+    expectColor(at(f, W, 2, 2), 0, 0, 0);
+    expectColor(at(f, W, 8, 2), 255, 255, 255);
+}
+
+TEST_F(RenderTest, PixelMaskShowsChildrenOnlyWhereTheMaskIsOpaque) {
+    auto masked = stage().addChild(std::make_shared<PixelMaskSprite>());
+    masked->addChild(std::make_shared<Quad>(40, 20, 0xFFFFFF));
+    // The mask: opaque on its left half only.
+    std::vector<std::uint8_t> px(40 * 20 * 4, 0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) px[(y * 40 + x) * 4 + 3] = 255;
+    auto mask = std::make_shared<Image>(Texture::fromPixels(40, 20, px.data()));
+    masked->setMask(mask);
+    auto f = frame();
+    expectColor(at(f, W, 5, 5), 255, 255, 255);
+    expectColor(at(f, W, 30, 5), 0, 0, 0);
+    masked->setInverted(true);
+    f = frame();
+    expectColor(at(f, W, 5, 5), 0, 0, 0);
+    expectColor(at(f, W, 30, 5), 255, 255, 255);
+}
+
+TEST_F(RenderTest, TiltedSpriteIsDrawnInPerspective) {
+    auto tilt = stage().addChild(std::make_shared<Sprite3D>());
+    tilt->addChild(std::make_shared<Quad>(40, 40, 0xFFFFFF));
+    tilt->setPivot(20, 20);
+    tilt->setPosition(32, 24);
+    tilt->setFocalLength(60);
+    tilt->setRotationX(0.8f);
+    Rectangle b = tilt->getBounds(&stage());
+    EXPECT_LT(b.height, 40);
+    auto f = frame();
+    expectColor(at(f, W, 32, 24), 255, 255, 255);
+    // The far (top) edge is narrower than the near (bottom) one.
+    int topY = static_cast<int>(std::ceil(b.y)) + 1, bottomY = static_cast<int>(b.bottom()) - 2;
+    auto rowWidth = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < W; ++x) n += at(f, W, x, y).r > 128;
+        return n;
+    };
+    EXPECT_LT(rowWidth(topY) + 4, rowWidth(bottomY));
+    // Hit testing follows the projection.
+    EXPECT_NE(stage().hitTest({32, 24}), &stage());
+    EXPECT_EQ(stage().hitTest({32, static_cast<float>(b.y) - 2}), &stage());
+}
+
+TEST_F(RenderTest, ShineFilterBrightensABandThatSweepsAcross) {
+    auto q = stage().addChild(std::make_shared<Quad>(60, 20, 0x404040));
+    auto shine = std::make_shared<ShineFilter>();
+    shine->intensity = 1.5f;
+    q->setFilter(shine);
+    auto brightness = [&](int x) { return at(frame(), W, x, 10).r; };
+    EXPECT_NEAR(brightness(30), 0x40, 3);  // position 0: the band waits past the right edge
+    ASSERT_TRUE(shine->tweenSet("position", -2.25));
+    EXPECT_GT(brightness(30), 0x40 + 40);  // mid-sweep: the middle shines
+    EXPECT_NEAR(brightness(2), 0x40, 3);
+    shine->tweenSet("position", -4.5);
+    EXPECT_NEAR(brightness(30), 0x40, 3);
+}
