@@ -25,6 +25,7 @@
 #include "models/OnlineModel.h"
 #include "models/RankingModel.h"
 #include "models/TournamentModel.h"
+#include "net/ServerClient.h"
 #include "providers/ControllersProvider.h"
 #include "providers/MediatorsProvider.h"
 #include "providers/ModelsProvider.h"
@@ -50,6 +51,7 @@ std::vector<di::ServiceEntry> ControllersProvider::services(double stageWidth, d
             make_shared<UserInterfaceFactory>(),
             make_shared<LocaleController>(),
             make_shared<LocalDataController>(),
+            make_shared<net::ServerClient>(true),
             make_shared<TimerController>(),
             make_shared<ParticlesController>(),
             make_shared<CacheController>(),
