@@ -8,6 +8,7 @@
 #include "display/SliceImage.h"
 #include "display/Stage.h"
 #include "events/AppEvent.h"
+#include "net/ServerClient.h"
 #include "providers/ControllersProvider.h"
 #include "providers/MediatorsProvider.h"
 #include "providers/ModelsProvider.h"
@@ -61,6 +62,17 @@ void BaseMain::initServiceContainer() {
         std::make_unique<di::ServiceContainer>(bus, this, display::Event::ADDED, display::Event::REMOVED);
     _serviceContainer->setSubtreeWalker(&display::DisplayObject::forEachInjectableInSubtree);
     _serviceContainer->build(servicesList());
+
+    // The game-server client's socket is served once per frame, on this thread.
+    if (_serviceContainer->has<net::ServerClient>()) {
+        std::weak_ptr<net::ServerClient> server = _serviceContainer->get<net::ServerClient>();
+        serverPoll_ = loop_->add(
+            runtime::FramePhase::PollNetwork,
+            [server](double) {
+                if (auto s = server.lock()) s->poll();
+            },
+            "server client");
+    }
 
     // The container is polled from the next frame on; the first frame that finds it ready opens
     // the loading screen.

@@ -76,6 +76,7 @@ class BaseMain : public display::Sprite {
     display::TexturePtr logoTexture_, loadingBgTexture_;
     runtime::FrameLoop* loop_ = nullptr;
     runtime::StepHandle initCheck_;
+    runtime::StepHandle serverPoll_;
 
     // The loading screen.
     std::shared_ptr<display::Sprite> loadingScreen_;

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+#include "net/Codec.h"
+#include "net/TypedJson.h"
+
+using namespace net;
+
+namespace {
+
+std::vector<std::uint8_t> payloadOf(const Message& m) {
+    auto frame = encodeFrame(m);
+    return std::vector<std::uint8_t>(frame.begin() + 4, frame.end());
+}
+
+Message zoneRequest(std::string cmd, ServerObject params = {}) {
+    return Message{MessageKind::ZoneRequest, std::move(cmd), std::nullopt, std::move(params)};
+}
+
+// A payload written by hand: header for a zone request "X", then `body` as the params object.
+std::vector<std::uint8_t> handPayload(std::vector<std::uint8_t> body) {
+    std::vector<std::uint8_t> p = {1,  static_cast<std::uint8_t>(MessageKind::ZoneRequest), 0, 0, 0, 0, 1,
+                                   'X'};
+    p.insert(p.end(), body.begin(), body.end());
+    return p;
+}
+
+// Object body with one entry "k" holding the raw value bytes.
+std::vector<std::uint8_t> oneEntry(std::vector<std::uint8_t> value) {
+    std::vector<std::uint8_t> b = {0, 0, 0, 1, 0, 1, 'k'};
+    b.insert(b.end(), value.begin(), value.end());
+    return b;
+}
+
+}  // namespace
+
+struct RoundTripCase {
+    const char* name;
+    Value value;
+};
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ValueRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ValueRoundTrip, DecodesToTheSameTypeAndValue) {
+    ServerObject params;
+    params.put("v", GetParam().value);
+    Message m{MessageKind::Response, "CMD", 7, params};
+    auto frame = encodeFrame(m);
+    FrameDecoder d;
+    d.feed(frame);
+    auto r = d.next();
+    ASSERT_EQ(r.status, FrameDecoder::Status::Message) << r.error;
+    EXPECT_EQ(r.message, m);
+    EXPECT_EQ(r.message.params.typeOf("v"), GetParam().value.type());
+}
+
+ServerObject nestedObject() {
+    ServerObject inner;
+    inner.putInt("a", 1).putUtfString("b", "çift").putLong("c", 1);
+    ServerObject o;
+    o.putObject("inner", inner).putBool("t", true);
+    return o;
+}
+
+ServerArray mixedArray() {
+    ServerArray a;
+    a.addInt(1)
+        .addLong(1)
+        .addUtfString("x")
+        .addObject(nestedObject())
+        .addArray(ServerArray::ofStrings({"p", "q"}));
+    a.addIntArray({}).addBool(false).addDouble(-0.25);
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllTypes, ValueRoundTrip,
+    ::testing::Values(
+        RoundTripCase{"boolTrue", Value(true)}, RoundTripCase{"boolFalse", Value(false)},
+        RoundTripCase{"intMin", Value(std::numeric_limits<std::int32_t>::min())},
+        RoundTripCase{"intMax", Value(std::numeric_limits<std::int32_t>::max())},
+        RoundTripCase{"longMin", Value(std::numeric_limits<std::int64_t>::min())},
+        RoundTripCase{"longSmall", Value(std::int64_t{3})}, RoundTripCase{"double", Value(3.141592653589793)},
+        RoundTripCase{"emptyString", Value(std::string())},
+        RoundTripCase{"multiByteString", Value(std::string("Şampiyon 🂡 ğü"))},
+        RoundTripCase{"intArray", Value(std::vector<std::int32_t>{-1, 0, 52, 1 << 30})},
+        RoundTripCase{"emptyIntArray", Value(std::vector<std::int32_t>{})},
+        RoundTripCase{"object", Value(nestedObject())}, RoundTripCase{"emptyObject", Value(ServerObject())},
+        RoundTripCase{"mixedArray", Value(mixedArray())},
+        RoundTripCase{"arrayOfObjects", Value(ServerArray::ofObjects({nestedObject(), ServerObject()}))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Codec, IntAndLongStayApart) {
+    ServerObject o;
+    o.putInt("i", 5).putLong("l", 5);
+    auto back = decodeObject([&] {
+        std::vector<std::uint8_t> b;
+        encodeObject(o, b);
+        return b;
+    }());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->typeOf("i"), ValueType::Int);
+    EXPECT_EQ(back->typeOf("l"), ValueType::Long);
+    EXPECT_EQ(back->getLong("i"), 0);
+    EXPECT_EQ(back->getInt("l"), 0);
+    EXPECT_FALSE(back->tryGetLong("i"));
+    EXPECT_EQ(back->getLong("l"), 5);
+}
+
+TEST(Codec, MatchesTheDocumentedExampleBytes) {
+    ServerObject p;
+    p.putInt("tier", 3);
+    auto frame = encodeFrame(zoneRequest("GET_GIFT_REQ", p));
+    std::vector<std::uint8_t> expected = {0, 0, 0, 0x22, 1, 6, 0, 0, 0, 0, 12};
+    for (char c : std::string("GET_GIFT_REQ")) expected.push_back(static_cast<std::uint8_t>(c));
+    for (int b : {0, 0, 0, 1, 0, 4, int('t'), int('i'), int('e'), int('r'), 2, 0, 0, 0, 3}) {
+        expected.push_back(static_cast<std::uint8_t>(b));
+    }
+    EXPECT_EQ(frame, expected);
+}
+
+TEST(Codec, RoomIdAndEmptyParamsSurvive) {
+    Message m{MessageKind::RoomRequest, "PLAY_CARD", -2, {}};
+    auto back = decodePayload(payloadOf(m));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, m);
+    Message zone = zoneRequest("X");
+    back = decodePayload(payloadOf(zone));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->roomId);
+}
+
+struct MalformedCase {
+    const char* name;
+    std::vector<std::uint8_t> payload;
+    const char* reasonPart;
+};
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MalformedPayload : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedPayload, IsRejectedWithAReason) {
+    DecodeError err;
+    auto m = decodePayload(GetParam().payload, &err);
+    EXPECT_FALSE(m);
+    EXPECT_NE(err.reason.find(GetParam().reasonPart), std::string::npos) << err.reason;
+}
+
+std::vector<std::uint8_t> depthBomb(int depth) {
+    // params { "k": [ [ [ ... ] ] ] } with `depth` levels in total.
+    std::vector<std::uint8_t> v;
+    for (int i = 1; i < depth; ++i) {
+        for (std::uint8_t b : {8, 0, 0, 0, 1}) v.push_back(b);
+    }
+    for (std::uint8_t b : {8, 0, 0, 0, 0}) v.push_back(b);
+    return handPayload(oneEntry(v));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedPayload,
+    ::testing::Values(
+        MalformedCase{"empty", {}, "truncated"}, MalformedCase{"badVersion", {2, 6, 0}, "version"},
+        MalformedCase{"unknownKind", {1, 99, 0}, "kind"}, MalformedCase{"unknownFlags", {1, 6, 2}, "flags"},
+        MalformedCase{"unknownTag", handPayload(oneEntry({42, 0})), "tag"},
+        MalformedCase{"boolNotZeroOrOne", handPayload(oneEntry({1, 2})), "bool"},
+        MalformedCase{"truncatedLong", handPayload(oneEntry({3, 0, 0, 0})), "truncated long"},
+        MalformedCase{"stringLongerThanFrame", handPayload(oneEntry({5, 0, 0, 0, 9, 'a'})), "exceeds"},
+        MalformedCase{"hugeObjectCount", handPayload({0xFF, 0xFF, 0xFF, 0xFF, 0, 1}), "count"},
+        MalformedCase{"hugeArrayCount", handPayload(oneEntry({8, 0x7F, 0xFF, 0xFF, 0xFF, 1, 1})), "count"},
+        MalformedCase{"hugeIntArrayCount", handPayload(oneEntry({6, 0x40, 0, 0, 0, 1, 2, 3, 4})), "count"},
+        MalformedCase{"invalidUtf8Key", handPayload({0, 0, 0, 1, 0, 1, 0xC0, 1, 1}), "UTF-8"},
+        MalformedCase{"invalidUtf8Value", handPayload(oneEntry({5, 0, 0, 0, 3, 0xED, 0xA0, 0x80})), "UTF-8"},
+        MalformedCase{"duplicateKey", handPayload({0, 0, 0, 2, 0, 1, 'k', 1, 1, 0, 1, 'k', 1, 0}),
+                      "duplicate"},
+        MalformedCase{"trailingBytes", handPayload({0, 0, 0, 0, 7}), "trailing"},
+        MalformedCase{"depth33", depthBomb(32), "deeper"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Codec, AcceptsNestingUpToTheLimit) {
+    // params is depth 1, so 31 nested arrays reach depth 32.
+    auto p = depthBomb(31);
+    DecodeError err;
+    EXPECT_TRUE(decodePayload(p, &err)) << err.reason;
+}
+
+TEST(Codec, EveryTruncationOfAValidPayloadIsRejected) {
+    ServerObject params;
+    params.put("arr", mixedArray()).putIntArray("ids", {1, 2, 3}).putUtfString("s", "ğğğ");
+    auto full = payloadOf(Message{MessageKind::Response, "CMD", 3, params});
+    for (std::size_t n = 0; n < full.size(); ++n) {
+        std::span<const std::uint8_t> cut(full.data(), n);
+        EXPECT_FALSE(decodePayload(cut)) << "prefix of " << n << " bytes";
+    }
+    EXPECT_TRUE(decodePayload(full));
+}
+
+struct Utf8Case {
+    const char* name;
+    std::string bytes;
+    bool valid;
+};
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Utf8 : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8, IsClassified) {
+    EXPECT_EQ(isValidUtf8(GetParam().bytes), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8,
+    ::testing::Values(
+        Utf8Case{"ascii", "PLAY_CARD", true}, Utf8Case{"twoByte", "\xC3\xA7", true},
+        Utf8Case{"threeByte", "\xE2\x82\xAC", true}, Utf8Case{"fourByte", "\xF0\x9F\x82\xA1", true},
+        Utf8Case{"maxCodePoint", "\xF4\x8F\xBF\xBF", true},
+        Utf8Case{"longAsciiThenMulti", "abcdefghijklmnop\xC3\xA7", true},
+        Utf8Case{"overlongSlash", "\xC0\xAF", false}, Utf8Case{"overlongThree", "\xE0\x80\xAF", false},
+        Utf8Case{"overlongFour", "\xF0\x80\x80\xAF", false}, Utf8Case{"surrogate", "\xED\xA0\x80", false},
+        Utf8Case{"aboveMax", "\xF4\x90\x80\x80", false}, Utf8Case{"strayContinuation", "a\x80", false},
+        Utf8Case{"badContinuation", "\xC3\x28", false}, Utf8Case{"truncatedAtEnd", "abcdefgh\xE2\x82", false},
+        Utf8Case{"leadF8", "\xF8\x88\x80\x80\x80", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Codec, EncoderRefusesWhatADecoderWouldReject) {
+    std::vector<std::uint8_t> out = {9, 9};
+    std::string error;
+
+    ServerObject badString;
+    badString.putUtfString("s", "\xC0\xAF");
+    EXPECT_FALSE(encodeFrame(zoneRequest("X", badString), out, &error));
+    EXPECT_NE(error.find("UTF-8"), std::string::npos);
+
+    ServerObject deep;
+    for (int i = 0; i < 40; ++i) {
+        ServerObject wrap;
+        wrap.putObject("d", deep);
+        deep = wrap;
+    }
+    EXPECT_FALSE(encodeFrame(zoneRequest("X", deep), out, &error));
+    EXPECT_NE(error.find("deeper"), std::string::npos);
+
+    ServerObject big;
+    big.putUtfString("s", std::string(2000, 'a'));
+    CodecLimits small;
+    small.maxFrameBytes = 1000;
+    EXPECT_FALSE(encodeFrame(zoneRequest("X", big), out, &error, small));
+    EXPECT_NE(error.find("limit"), std::string::npos);
+
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{9, 9})) << "a failed encode must leave the buffer as it was";
+    EXPECT_THROW(encodeFrame(zoneRequest("X", badString)), std::invalid_argument);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(FrameDecoder, DecodesAcrossArbitraryByteSplits) {
+    std::vector<Message> sent;
+    std::vector<std::uint8_t> stream;
+    for (int i = 0; i < 20; ++i) {
+        ServerObject p;
+        p.putInt("i", i).putUtfString("pad", std::string(static_cast<std::size_t>(i * 37), 'z'));
+        p.putArray("arr", mixedArray());
+        sent.push_back(Message{MessageKind::Response, "CMD_" + std::to_string(i),
+                               i % 3 ? std::optional(i) : std::nullopt, p});
+        encodeFrame(sent.back(), stream);
+    }
+    std::mt19937 rng(1234);
+    for (int trial = 0; trial < 50; ++trial) {
+        FrameDecoder d;
+        std::vector<Message> got;
+        std::size_t pos = 0;
+        // Trial 0 feeds one byte at a time; the rest use random chunk sizes.
+        std::uniform_int_distribution<std::size_t> chunk(1, trial == 0 ? 1 : 300);
+        while (pos < stream.size()) {
+            std::size_t n = std::min(chunk(rng), stream.size() - pos);
+            d.feed(stream.data() + pos, n);
+            pos += n;
+            for (auto r = d.next(); r.status != FrameDecoder::Status::NeedMore; r = d.next()) {
+                ASSERT_EQ(r.status, FrameDecoder::Status::Message) << r.error;
+                got.push_back(std::move(r.message));
+            }
+        }
+        ASSERT_EQ(got, sent) << "trial " << trial;
+        EXPECT_EQ(d.buffered(), 0u);
+    }
+}
+
+TEST(FrameDecoder, DropsABadMessageAndKeepsGoing) {
+    std::vector<std::uint8_t> stream;
+    encodeFrame(zoneRequest("FIRST"), stream);
+    for (std::uint8_t b : {0, 0, 0, 3, 1, 99, 0}) stream.push_back(b);  // unknown kind
+    for (std::uint8_t b : {0, 0, 0, 0}) stream.push_back(b);            // empty frame
+    encodeFrame(zoneRequest("SECOND"), stream);
+
+    FrameDecoder d;
+    d.feed(stream);
+    auto r = d.next();
+    ASSERT_EQ(r.status, FrameDecoder::Status::Message);
+    EXPECT_EQ(r.message.command, "FIRST");
+    EXPECT_EQ(d.next().status, FrameDecoder::Status::BadMessage);
+    EXPECT_EQ(d.next().status, FrameDecoder::Status::BadMessage);
+    r = d.next();
+    ASSERT_EQ(r.status, FrameDecoder::Status::Message);
+    EXPECT_EQ(r.message.command, "SECOND");
+    EXPECT_EQ(d.next().status, FrameDecoder::Status::NeedMore);
+}
+
+TEST(FrameDecoder, OversizedLengthBreaksTheStreamForGood) {
+    CodecLimits limits;
+    limits.maxFrameBytes = 64;
+    FrameDecoder d(limits);
+    std::vector<std::uint8_t> stream = {0, 0, 0, 65};
+    d.feed(stream);
+    auto r = d.next();
+    EXPECT_EQ(r.status, FrameDecoder::Status::BrokenFraming);
+    EXPECT_NE(r.error.find("exceeds"), std::string::npos);
+    EXPECT_TRUE(d.broken());
+
+    // Nothing that follows is trusted, however valid it looks.
+    d.feed(encodeFrame(zoneRequest("X")));
+    EXPECT_EQ(d.next().status, FrameDecoder::Status::BrokenFraming);
+
+    d.reset();
+    d.feed(encodeFrame(zoneRequest("X")));
+    EXPECT_EQ(d.next().status, FrameDecoder::Status::Message);
+}
+
+TEST(FrameDecoder, WaitsForAFrameExactlyAtTheLimit) {
+    CodecLimits limits;
+    limits.maxFrameBytes = 200;
+    ServerObject p;
+    p.putUtfString("s", std::string(200 - 3 - 5 - 4 - 2 - 1 - 1 - 4, 'a'));
+    auto frame = encodeFrame(zoneRequest("X", p), limits);
+    ASSERT_EQ(frame.size(), 204u);
+    FrameDecoder d(limits);
+    d.feed(frame.data(), frame.size() - 1);
+    EXPECT_EQ(d.next().status, FrameDecoder::Status::NeedMore);
+    d.feed(frame.data() + frame.size() - 1, 1);
+    EXPECT_EQ(d.next().status, FrameDecoder::Status::Message);
+}
+
+TEST(Codec, DuplicateKeyInALargeObjectIsRejected) {
+    // Objects past the index threshold are checked through the index instead of a scan.
+    std::vector<std::uint8_t> body = {0, 0, 0, 40};
+    for (int i = 0; i < 40; ++i) {
+        std::string key = "key" + std::to_string(i == 39 ? 0 : i);
+        body.push_back(0);
+        body.push_back(static_cast<std::uint8_t>(key.size()));
+        body.insert(body.end(), key.begin(), key.end());
+        body.push_back(1);
+        body.push_back(1);
+    }
+    DecodeError err;
+    EXPECT_FALSE(decodePayload(handPayload(body), &err));
+    EXPECT_NE(err.reason.find("duplicate"), std::string::npos) << err.reason;
+}
