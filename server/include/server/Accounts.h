@@ -1,0 +1,110 @@
+// The account rules: who a login is, the free coin gift, paid and free mini-games, rewards and
+// levels. Amounts come from the settings only; every change is one storage transaction.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "server/Levels.h"
+#include "server/MiniGames.h"
+#include "server/Random.h"
+#include "server/Settings.h"
+#include "server/Storage.h"
+
+namespace server {
+
+// Unix seconds; replaced in tests.
+using Clock = std::function<std::int64_t()>;
+Clock systemClock();
+
+struct LoginRequest {
+    std::string zone;
+    std::string fbToken;
+    std::string deviceId;
+    std::string clientVer;
+};
+
+struct LoginOutcome {
+    bool ok = false;
+    std::string error;  // a translation key when !ok
+    Account account;
+    std::string newDeviceId;  // set when a guest was created: the client keeps it
+    int fbLinkReward = 0;     // coins paid for linking, shown once
+    bool viaFacebook = false;
+    bool clientUpdateNeeded = false;
+};
+
+struct GiftOutcome {
+    bool ok = false;
+    std::string error;
+    int gift = 0;
+    std::int64_t nextMoneyGift = 0;
+    int money = 0;
+};
+
+struct MiniGamePlay {
+    bool ok = false;
+    std::string error;
+    bool free = false;
+    int price = 0;
+    MiniGameOutcome outcome;
+    std::int64_t cooldown = 0;  // seconds until the next free mini-game
+    int miniGameType = 1;       // the one that will be free next
+    int money = 0;              // after price and winnings
+};
+
+struct RewardOutcome {
+    int money = 0;
+    int experience = 0;
+    LevelBand band;
+    int levelsGained = 0;
+    int levelUpReward = 0;  // coins paid for the levels gained, already in money
+};
+
+// Error texts are translation keys the client looks up.
+namespace errors {
+inline constexpr const char* kLoginFailed = "T_LoginFailed";
+inline constexpr const char* kWrongZone = "T_WrongZone";
+inline constexpr const char* kNotLoggedIn = "T_NotLoggedIn";
+inline constexpr const char* kGiftNotReady = "T_GiftNotReady";
+inline constexpr const char* kInsufficientFunds = "T_InsufficientFunds";
+inline constexpr const char* kInvalidTier = "T_InvalidTier";
+inline constexpr const char* kBadRequest = "T_BadRequest";
+inline constexpr const char* kAlreadyInGame = "T_AlreadyInGame";
+inline constexpr const char* kNotInRoom = "T_NotInRoom";
+inline constexpr const char* kServerError = "T_ServerError";
+inline constexpr const char* kUnknownCommand = "T_UnknownCommand";
+}  // namespace errors
+
+bool isDeviceId(const std::string& text);  // 32 lower- or upper-case hex characters
+// True when `version` is lower than `minimum` (dotted decimal; unreadable parts count as 0).
+bool versionBelow(const std::string& version, const std::string& minimum);
+
+class Accounts {
+public:
+    Accounts(Storage& storage, const Settings& settings, Clock clock, Random& random);
+
+    LoginOutcome login(const LoginRequest& request);
+    GiftOutcome collectGift(int accountId);
+    MiniGamePlay playMiniGame(int accountId, MiniGame game);
+    std::optional<RewardOutcome> applyRewards(int accountId, int moneyDelta, int experienceDelta);
+
+    LevelBand bandOf(const Account& a) const { return levels_.bandFor(a.experience); }
+    std::int64_t now() const { return clock_(); }
+    Storage& storage() { return storage_; }
+    const Settings& settings() const { return settings_; }
+
+private:
+    Account createGuest(std::string& deviceIdOut);
+    void befriendTestIdentities(const Account& account);
+
+    Storage& storage_;
+    const Settings& settings_;
+    Clock clock_;
+    Random& random_;
+    Levels levels_;
+};
+
+}  // namespace server

@@ -1,0 +1,132 @@
+// The server's SQLite store: accounts and the per-account tables the login reply is built from.
+// WAL mode; every change runs in a transaction; every statement is prepared with bound parameters.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace server {
+
+struct StorageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Account {
+    int id = 0;
+    std::string userName;
+    bool guest = true;
+    std::string fbId;
+    std::string fbName;
+    std::string fbAvatar;
+    int money = 0;
+    int experience = 0;
+    int level = 1;
+    std::int64_t nextGiftAt = 0;      // Unix seconds at which the free coin gift is due
+    std::int64_t nextMiniGameAt = 0;  // Unix seconds at which the free mini-game is due
+    int miniGameType = 1;             // 1 scratch card, 2 slot machine, 3 lucky wheel
+    bool fbLinkRewardPaid = false;
+    int pendingFbLinkReward = 0;  // shown once by the next login reply
+    int tournamentReward = 0;
+    std::int64_t createdAt = 0;
+    std::int64_t lastLoginAt = 0;
+};
+
+struct FriendRow {
+    int accountId = 0;
+    std::string userName;
+    std::string fbId;
+    std::string fbName;
+    std::string fbAvatar;
+    int money = 0;
+    int level = 1;
+};
+
+struct MailRow {
+    int id = 0;
+    int type = 0;
+    int senderId = 0;
+    std::int64_t timeSent = 0;
+    std::string data;  // JSON text
+    bool read = false;
+};
+
+struct DeedRow {
+    int deedId = 0;
+    int type = 0;
+    int progress = 0;
+    int goal = 0;
+    int gift = 0;
+    bool complete = false;
+    bool rewardClaimed = false;
+};
+
+struct TournamentEntry {
+    int accountId = 0;
+    std::string name;
+    int score = 0;
+    int reward = 0;
+    bool claimed = false;
+};
+
+class Storage {
+public:
+    // Opens (creating when needed) the database file; ":memory:" gives a private in-memory store.
+    explicit Storage(const std::string& path);
+    ~Storage();
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    // Runs fn inside BEGIN IMMEDIATE ... COMMIT; an exception from fn rolls back and is rethrown.
+    // Nested calls join the outer transaction.
+    void transaction(const std::function<void()>& fn);
+
+    std::optional<Account> accountById(int id);
+    std::optional<Account> accountByDeviceHash(const std::string& deviceHash);
+    std::optional<Account> accountByFbId(const std::string& fbId);
+    // New account: its user name "Player" + id is given here and never changes.
+    Account createAccount(const std::string& deviceHash, bool guest, int money, std::int64_t now);
+    // Writes every mutable field of the account (not id, user name, creation time).
+    void updateAccount(const Account& account);
+
+    void addFriendship(int a, int b);  // both directions
+    std::vector<FriendRow> friendsOf(int accountId);
+    std::vector<int> friendIdsOf(int accountId);
+    std::vector<int> accountIdsWithFbIds(const std::vector<std::string>& fbIds);
+
+    int addMail(int accountId, int type, int senderId, std::int64_t now, const std::string& data);
+    std::vector<MailRow> mailOf(int accountId);
+    int unreadMailCount(int accountId);
+
+    void addItem(int accountId, const std::string& itemId);
+    std::vector<std::string> itemsOf(int accountId);
+
+    void setDeed(int accountId, const DeedRow& deed);
+    std::vector<DeedRow> deedsOf(int accountId);
+
+    void setTournamentEntry(std::int64_t cycle, const TournamentEntry& entry);
+    std::optional<TournamentEntry> tournamentEntry(std::int64_t cycle, int accountId);
+    std::vector<TournamentEntry> tournamentRanking(std::int64_t cycle, int limit);
+
+    void addErrorReport(std::int64_t now, const std::string& source, const std::string& text);
+    int errorReportCount();
+
+    int schemaVersion();
+
+private:
+    class Statement;
+    void exec(const char* sql);
+    void createSchema();
+    Account readAccount(Statement& st);
+
+    sqlite3* db_ = nullptr;
+    int transactionDepth_ = 0;
+};
+
+}  // namespace server

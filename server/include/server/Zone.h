@@ -1,0 +1,108 @@
+// The zone "King": sessions, logins, the zone commands, buddies and rooms. It knows messages, not
+// sockets: a Transport delivers what it sends, and the network front feeds it what arrives, all
+// on one thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "net/Codec.h"
+#include "server/Accounts.h"
+#include "server/Room.h"
+
+namespace server {
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+    virtual void deliver(SessionId session, const net::Message& message) = 0;
+    // Closes the connection once what was delivered has been written. The transport reports the
+    // end through Zone::onDisconnect later, never from inside this call.
+    virtual void close(SessionId session, const std::string& reason) = 0;
+};
+
+class Zone : public RoomContext {
+public:
+    Zone(const Settings& settings, Storage& storage, Clock clock, Random& random, Transport& transport);
+    ~Zone() override;
+
+    // Rooms of this zone come from the factory; without one they are placeholders.
+    void setRoomFactory(RoomFactory factory) { roomFactory_ = std::move(factory); }
+
+    void onConnect(SessionId session);
+    void onMessage(SessionId session, const net::Message& message);
+    void onDisconnect(SessionId session);
+    void tick(double seconds);
+
+    // RoomContext
+    void send(SessionId to, const std::string& command, const net::ServerObject& params) override;
+    std::optional<MemberInfo> memberInfo(SessionId session) const override;
+    std::optional<AccountTotals> applyRewards(int accountId, int moneyDelta, int experienceDelta) override;
+    const Settings& settings() const override { return settings_; }
+    std::uint64_t random() override { return random_.next(); }
+
+    // Introspection for tests and the load tool.
+    std::size_t sessionCount() const { return sessions_.size(); }
+    std::size_t roomCount() const { return rooms_.size(); }
+    Accounts& accounts() { return accounts_; }
+
+    // The login reply for an account, as its next login would carry it.
+    net::ServerObject loginData(const Account& account, const std::string& newDeviceId, int fbLinkReward,
+                                bool clientUpdateNeeded);
+    net::ServerObject tournamentObject(int accountId);
+
+private:
+    struct Session {
+        SessionId id = kNoSession;
+        bool loggedIn = false;
+        int accountId = 0;
+        std::string userName;
+        std::string displayName;
+        std::string avatar;
+        bool guest = true;
+        int roomId = -1;
+    };
+
+    Session* find(SessionId id);
+    const Session* find(SessionId id) const;
+    void pushError(SessionId session, const std::string& text);
+    void reply(SessionId session, const std::string& command, net::ServerObject params);
+
+    void handleLogin(Session& s, const net::Message& m);
+    void endLogin(Session& s, bool notifyClient);
+    void handleZoneRequest(Session& s, const net::Message& m);
+    void handleRoomRequest(Session& s, const net::Message& m);
+    void handlePublicMessage(Session& s, const net::Message& m);
+    void handleLeaveRoom(Session& s, const net::Message& m);
+
+    void giftRequest(Session& s);
+    void quickPlay(Session& s);
+    void startGame(Session& s, const net::ServerObject& params);
+    void miniGame(Session& s, MiniGame game);
+
+    void leaveRoom(Session& s, bool notifyClient);
+    void sweepRooms();
+    Room* roomOf(const Session& s);
+    void notifyFriends(const Session& s, bool online);
+    void pushLevelUp(int accountId, const RewardOutcome& r);
+    int playersWaitingInTier(int tier) const;
+    SessionId sessionOfAccount(int accountId) const;
+
+    const Settings& settings_;
+    Storage& storage_;
+    Random& random_;
+    Accounts accounts_;
+    Transport& transport_;
+    RoomFactory roomFactory_;
+    std::unordered_map<SessionId, Session> sessions_;
+    std::unordered_map<int, SessionId> accountSessions_;
+    std::map<int, std::unique_ptr<Room>> rooms_;
+    int nextRoomId_ = 1;
+};
+
+}  // namespace server

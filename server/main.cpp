@@ -1,0 +1,119 @@
+// king-server: the local game server for the zone "King".
+#include <asio.hpp>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "server/HttpFront.h"
+#include "server/Network.h"
+#include "server/Storage.h"
+#include "server/Zone.h"
+#ifdef KING_SERVER_HAS_KING_ROOMS
+#include "server/king/Simulate.h"
+#endif
+
+namespace {
+
+void usage() {
+    std::cout << "usage: king-server [--settings FILE] [--port N] [--http-port N] [--db FILE] [--seed N]\n"
+                 "  --settings FILE  JSON settings (docs/server.md); every value has a default\n"
+                 "  --port N         socket port (0: any free port; the first output line names it)\n"
+                 "  --http-port N    HTTP port for error reports and analytics (0: any free port)\n"
+                 "  --db FILE        SQLite database file\n"
+                 "  --seed N         fixed seed for the random source (tests only)\n"
+                 "  --simulate N     play N matches with four server bots, print matches per second, exit\n";
+}
+
+bool number(const char* text, long min, long max, long& out) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!end || *end != '\0' || end == text || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string settingsPath, dbPath;
+    long port = -1, httpPort = -1, seed = -1, simulate = -1;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        } else if (arg == "--settings" && (v = value())) {
+            settingsPath = v;
+        } else if (arg == "--db" && (v = value())) {
+            dbPath = v;
+        } else if (arg == "--port" && (v = value()) && number(v, 0, 65535, port)) {
+        } else if (arg == "--http-port" && (v = value()) && number(v, 0, 65535, httpPort)) {
+        } else if (arg == "--seed" && (v = value()) && number(v, 0, 0x7fffffffL, seed)) {
+        } else if (arg == "--simulate" && (v = value()) && number(v, 1, 1000000, simulate)) {
+        } else {
+            std::cerr << "king-server: bad argument '" << arg << "'\n";
+            usage();
+            return 2;
+        }
+    }
+
+    if (simulate > 0) {
+#ifdef KING_SERVER_HAS_KING_ROOMS
+        auto r = server::king::simulateMatches(static_cast<int>(simulate), seed >= 0 ? seed : 1);
+        double perSecond = r.wallSeconds > 0 ? r.matches / r.wallSeconds : 0;
+        std::cout << r.matches << " matches (" << r.games << " games, " << r.tricks << " tricks) in "
+                  << r.wallSeconds << " s: " << perSecond << " matches/s; refused bot moves " << r.rejectedMoves
+                  << ", matches not summing to zero " << r.nonZeroSumMatches << std::endl;
+        return r.rejectedMoves == 0 && r.nonZeroSumMatches == 0 ? 0 : 1;
+#else
+        std::cerr << "king-server: built without King rooms; nothing to simulate\n";
+        return 2;
+#endif
+    }
+
+    try {
+        server::Settings settings =
+            settingsPath.empty() ? server::Settings::defaults() : server::Settings::fromFile(settingsPath);
+        if (port >= 0) settings.port = static_cast<int>(port);
+        if (httpPort >= 0) settings.httpPort = static_cast<int>(httpPort);
+        if (!dbPath.empty()) settings.databasePath = dbPath;
+
+        server::Storage storage(settings.databasePath);
+        server::Random random =
+            seed >= 0 ? server::Random(static_cast<std::uint64_t>(seed)) : server::Random();
+        asio::io_context io(1);
+        server::Network network(io, settings);
+        server::Zone zone(settings, storage, server::systemClock(), random, network);
+#ifdef KING_SERVER_HAS_KING_ROOMS
+        zone.setRoomFactory(server::king::roomFactory());
+#endif
+        network.attach(zone);
+        unsigned short bound =
+            network.listen(settings.listenAddress, static_cast<unsigned short>(settings.port));
+        std::unique_ptr<server::HttpFront> http;
+        unsigned short httpBound = 0;
+        if (settings.httpEnabled) {
+            http = std::make_unique<server::HttpFront>(io, storage, server::systemClock());
+            httpBound = http->listen(settings.listenAddress, static_cast<unsigned short>(settings.httpPort));
+        }
+        std::cout << "king-server listening on " << settings.listenAddress << ":" << bound;
+        if (http) std::cout << " (http " << httpBound << ")";
+        std::cout << std::endl;
+        network.startTicking();
+
+        asio::signal_set signals(io, SIGINT, SIGTERM);
+        signals.async_wait([&](const asio::error_code&, int) {
+            std::cerr << "king-server: stopping\n";
+            network.stop();
+            if (http) http->stop();
+            io.stop();
+        });
+        io.run();
+    } catch (const std::exception& e) {
+        std::cerr << "king-server: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,264 @@
+#include "server/Accounts.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <iostream>
+#include <sstream>
+
+namespace server {
+
+namespace {
+int clampMoney(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT_MAX));
+}
+}  // namespace
+
+Clock systemClock() {
+    return [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+}
+
+bool isDeviceId(const std::string& text) {
+    if (text.size() != 32) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+bool versionBelow(const std::string& version, const std::string& minimum) {
+    auto parts = [](const std::string& v) {
+        std::vector<long> out;
+        std::stringstream ss(v);
+        std::string part;
+        while (std::getline(ss, part, '.')) {
+            long n = 0;
+            for (char c : part) {
+                if (c < '0' || c > '9') break;
+                n = std::min<long>(n * 10 + (c - '0'), 1'000'000);
+            }
+            out.push_back(n);
+        }
+        return out;
+    };
+    auto a = parts(version);
+    auto b = parts(minimum);
+    std::size_t n = std::max(a.size(), b.size());
+    a.resize(n, 0);
+    b.resize(n, 0);
+    return a < b;
+}
+
+Accounts::Accounts(Storage& storage, const Settings& settings, Clock clock, Random& random)
+    : storage_(storage),
+      settings_(settings),
+      clock_(std::move(clock)),
+      random_(random),
+      levels_(settings.levelThresholds) {}
+
+Account Accounts::createGuest(std::string& deviceIdOut) {
+    // Device ids are bearer credentials: only their hash is stored, so a copy of the database
+    // does not let anyone log in as its guests.
+    deviceIdOut = randomHexId();
+    Account a = storage_.createAccount(sha256Hex(deviceIdOut), true, settings_.startMoney, clock_());
+    a.miniGameType = random_.uniform(1, 3);
+    storage_.updateAccount(a);
+    return a;
+}
+
+void Accounts::befriendTestIdentities(const Account& account) {
+    // The simulated social network makes every test identity a friend of every other.
+    std::vector<std::string> ids;
+    for (const auto& t : settings_.testIdentities) {
+        if (t.id != account.fbId) ids.push_back(t.id);
+    }
+    storage_.transaction([&] {
+        for (int other : storage_.accountIdsWithFbIds(ids)) storage_.addFriendship(account.id, other);
+    });
+}
+
+LoginOutcome Accounts::login(const LoginRequest& request) {
+    LoginOutcome out;
+    if (request.zone != settings_.zone) {
+        out.error = errors::kWrongZone;
+        return out;
+    }
+    const std::int64_t now = clock_();
+    try {
+        if (!request.fbToken.empty()) {
+            const TestIdentity* identity = nullptr;
+            for (const auto& t : settings_.testIdentities) {
+                if (t.token == request.fbToken) identity = &t;
+            }
+            if (!identity) {
+                out.error = errors::kLoginFailed;
+                return out;
+            }
+            storage_.transaction([&] {
+                std::optional<Account> acc = storage_.accountByFbId(identity->id);
+                if (!acc && isDeviceId(request.deviceId)) {
+                    auto sender = storage_.accountByDeviceHash(sha256Hex(request.deviceId));
+                    if (sender && sender->guest) {
+                        acc = sender;
+                        acc->guest = false;
+                        acc->fbId = identity->id;
+                        if (!acc->fbLinkRewardPaid) {
+                            acc->fbLinkRewardPaid = true;
+                            acc->money = clampMoney(std::int64_t{acc->money} + settings_.fbLinkReward);
+                            acc->pendingFbLinkReward = settings_.fbLinkReward;
+                        }
+                    }
+                }
+                if (!acc) {
+                    acc = storage_.createAccount("", false, settings_.startMoney, now);
+                    acc->fbId = identity->id;
+                    acc->miniGameType = random_.uniform(1, 3);
+                }
+                acc->fbName = identity->name;
+                acc->fbAvatar = identity->avatar;
+                acc->lastLoginAt = now;
+                out.fbLinkReward = acc->pendingFbLinkReward;
+                acc->pendingFbLinkReward = 0;
+                storage_.updateAccount(*acc);
+                out.account = *acc;
+            });
+            befriendTestIdentities(out.account);
+            out.viaFacebook = true;
+        } else if (!request.deviceId.empty()) {
+            if (!isDeviceId(request.deviceId)) {
+                out.error = errors::kLoginFailed;
+                return out;
+            }
+            auto acc = storage_.accountByDeviceHash(sha256Hex(request.deviceId));
+            if (!acc) {
+                out.error = errors::kLoginFailed;
+                return out;
+            }
+            if (acc->guest) {
+                acc->lastLoginAt = now;
+                out.fbLinkReward = acc->pendingFbLinkReward;
+                acc->pendingFbLinkReward = 0;
+                storage_.updateAccount(*acc);
+                out.account = *acc;
+            } else {
+                // The device's guest became a Facebook account, which only its token opens; the
+                // device starts over as a new guest.
+                out.account = createGuest(out.newDeviceId);
+            }
+        } else {
+            out.account = createGuest(out.newDeviceId);
+        }
+    } catch (const StorageError& e) {
+        std::cerr << "king-server: login failed in storage: " << e.what() << "\n";
+        out = LoginOutcome{};
+        out.error = errors::kServerError;
+        return out;
+    }
+    out.clientUpdateNeeded = versionBelow(request.clientVer, settings_.minClientVersion);
+    out.ok = true;
+    return out;
+}
+
+GiftOutcome Accounts::collectGift(int accountId) {
+    GiftOutcome out;
+    try {
+        storage_.transaction([&] {
+            auto acc = storage_.accountById(accountId);
+            if (!acc) {
+                out.error = errors::kNotLoggedIn;
+                return;
+            }
+            const std::int64_t now = clock_();
+            if (now + settings_.countdownGraceSeconds < acc->nextGiftAt) {
+                out.error = errors::kGiftNotReady;
+                return;
+            }
+            acc->money = clampMoney(std::int64_t{acc->money} + settings_.giftAmount);
+            acc->nextGiftAt = now + settings_.giftIntervalSeconds;
+            storage_.updateAccount(*acc);
+            out.ok = true;
+            out.gift = settings_.giftAmount;
+            out.nextMoneyGift = settings_.giftIntervalSeconds;
+            out.money = acc->money;
+        });
+    } catch (const StorageError& e) {
+        std::cerr << "king-server: gift failed in storage: " << e.what() << "\n";
+        out = GiftOutcome{};
+        out.error = errors::kServerError;
+    }
+    return out;
+}
+
+MiniGamePlay Accounts::playMiniGame(int accountId, MiniGame game) {
+    MiniGamePlay out;
+    try {
+        storage_.transaction([&] {
+            auto acc = storage_.accountById(accountId);
+            if (!acc) {
+                out.error = errors::kNotLoggedIn;
+                return;
+            }
+            const std::int64_t now = clock_();
+            const bool cooledDown = now + settings_.countdownGraceSeconds >= acc->nextMiniGameAt;
+            out.free = cooledDown && acc->miniGameType == static_cast<int>(game);
+            out.price = out.free ? 0 : settings_.miniGamePrice;
+            if (acc->money < out.price) {
+                out.error = errors::kInsufficientFunds;
+                return;
+            }
+            out.outcome = drawMiniGame(game, settings_, random_);
+            acc->money = clampMoney(std::int64_t{acc->money} - out.price + out.outcome.reward);
+            if (out.free) {
+                acc->nextMiniGameAt = now + settings_.miniGameCooldownSeconds;
+                acc->miniGameType = random_.uniform(1, 3);
+            }
+            storage_.updateAccount(*acc);
+            out.ok = true;
+            out.cooldown = std::max<std::int64_t>(0, acc->nextMiniGameAt - now);
+            out.miniGameType = acc->miniGameType;
+            out.money = acc->money;
+        });
+    } catch (const StorageError& e) {
+        std::cerr << "king-server: mini-game failed in storage: " << e.what() << "\n";
+        out = MiniGamePlay{};
+        out.error = errors::kServerError;
+    }
+    return out;
+}
+
+std::optional<RewardOutcome> Accounts::applyRewards(int accountId, int moneyDelta, int experienceDelta) {
+    std::optional<RewardOutcome> out;
+    try {
+        storage_.transaction([&] {
+            auto acc = storage_.accountById(accountId);
+            if (!acc) return;
+            RewardOutcome r;
+            acc->experience = clampMoney(std::int64_t{acc->experience} + experienceDelta);
+            std::int64_t money = std::int64_t{acc->money} + moneyDelta;
+            LevelBand band = levels_.bandFor(acc->experience);
+            // Levels are never lost, and each level gained pays once.
+            for (int level = acc->level + 1; level <= band.level; ++level) {
+                r.levelUpReward += Levels::rewardFor(level, settings_.levelUpRewardPerLevel);
+                ++r.levelsGained;
+            }
+            acc->level = std::max(acc->level, band.level);
+            money += r.levelUpReward;
+            acc->money = clampMoney(money);
+            storage_.updateAccount(*acc);
+            r.money = acc->money;
+            r.experience = acc->experience;
+            r.band = band;
+            r.band.level = acc->level;
+            out = r;
+        });
+    } catch (const StorageError& e) {
+        std::cerr << "king-server: rewards failed in storage: " << e.what() << "\n";
+        out.reset();
+    }
+    return out;
+}
+
+}  // namespace server

@@ -1,0 +1,461 @@
+#include "server/Storage.h"
+
+#include <sqlite3.h>
+
+#include <iostream>
+#include <string>
+
+namespace server {
+
+// One prepared statement with bound parameters; reset on destruction so it can be prepared anew.
+class Storage::Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) {
+            throw StorageError(std::string("prepare failed: ") + sqlite3_errmsg(db));
+        }
+    }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int i, std::int64_t v) {
+        check(sqlite3_bind_int64(st_, i, v));
+        return *this;
+    }
+    Statement& bind(int i, int v) { return bind(i, static_cast<std::int64_t>(v)); }
+    Statement& bind(int i, bool v) { return bind(i, static_cast<std::int64_t>(v ? 1 : 0)); }
+    Statement& bind(int i, const std::string& v) {
+        check(sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bindNullable(int i, const std::string& v) {
+        if (v.empty()) {
+            check(sqlite3_bind_null(st_, i));
+            return *this;
+        }
+        return bind(i, v);
+    }
+    // True while a row is available.
+    bool step() {
+        int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw StorageError(std::string("step failed: ") + sqlite3_errmsg(db_));
+    }
+    void run() {
+        while (step()) {
+        }
+    }
+    std::int64_t int64(int col) { return sqlite3_column_int64(st_, col); }
+    int integer(int col) {
+        auto v = sqlite3_column_int64(st_, col);
+        if (v > INT32_MAX) return INT32_MAX;
+        if (v < INT32_MIN) return INT32_MIN;
+        return static_cast<int>(v);
+    }
+    bool boolean(int col) { return sqlite3_column_int64(st_, col) != 0; }
+    std::string text(int col) {
+        const unsigned char* p = sqlite3_column_text(st_, col);
+        if (!p) return {};
+        return std::string(reinterpret_cast<const char*>(p),
+                           static_cast<std::size_t>(sqlite3_column_bytes(st_, col)));
+    }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) throw StorageError(std::string("bind failed: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+namespace {
+constexpr int kSchemaVersion = 1;
+constexpr const char* kAccountColumns =
+    "id, user_name, guest, fb_id, fb_name, fb_avatar, money, experience, level, next_gift_at, "
+    "next_minigame_at, minigame_type, fb_link_reward_paid, pending_fb_link_reward, tournament_reward, "
+    "created_at, last_login_at";
+}  // namespace
+
+Storage::Storage(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StorageError("cannot open the database " + path + ": " + msg);
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=NORMAL");
+    exec("PRAGMA foreign_keys=ON");
+    createSchema();
+}
+
+Storage::~Storage() {
+    sqlite3_close(db_);
+}
+
+void Storage::exec(const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw StorageError(std::string("statement failed: ") + msg);
+    }
+}
+
+void Storage::createSchema() {
+    transaction([&] {
+        exec(R"sql(
+CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS accounts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    device_hash TEXT UNIQUE,
+    user_name TEXT UNIQUE,
+    guest INTEGER NOT NULL DEFAULT 1,
+    fb_id TEXT UNIQUE,
+    fb_name TEXT,
+    fb_avatar TEXT,
+    money INTEGER NOT NULL DEFAULT 0 CHECK (money >= 0),
+    experience INTEGER NOT NULL DEFAULT 0 CHECK (experience >= 0),
+    level INTEGER NOT NULL DEFAULT 1 CHECK (level >= 1),
+    next_gift_at INTEGER NOT NULL DEFAULT 0,
+    next_minigame_at INTEGER NOT NULL DEFAULT 0,
+    minigame_type INTEGER NOT NULL DEFAULT 1 CHECK (minigame_type BETWEEN 1 AND 3),
+    fb_link_reward_paid INTEGER NOT NULL DEFAULT 0,
+    pending_fb_link_reward INTEGER NOT NULL DEFAULT 0,
+    tournament_reward INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    last_login_at INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS friends (
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    friend_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    PRIMARY KEY (account_id, friend_id)
+);
+CREATE TABLE IF NOT EXISTS mail (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    type INTEGER NOT NULL,
+    sender_id INTEGER NOT NULL DEFAULT 0,
+    time_sent INTEGER NOT NULL,
+    data TEXT NOT NULL DEFAULT '{}',
+    read INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS mail_account ON mail(account_id);
+CREATE TABLE IF NOT EXISTS items (
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    item_id TEXT NOT NULL,
+    PRIMARY KEY (account_id, item_id)
+);
+CREATE TABLE IF NOT EXISTS deeds (
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    deed_id INTEGER NOT NULL,
+    type INTEGER NOT NULL,
+    progress INTEGER NOT NULL DEFAULT 0,
+    goal INTEGER NOT NULL,
+    gift INTEGER NOT NULL DEFAULT 0,
+    complete INTEGER NOT NULL DEFAULT 0,
+    reward_claimed INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (account_id, deed_id)
+);
+CREATE TABLE IF NOT EXISTS tournament_entries (
+    cycle INTEGER NOT NULL,
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    score INTEGER NOT NULL DEFAULT 0,
+    reward INTEGER NOT NULL DEFAULT 0,
+    claimed INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (cycle, account_id)
+);
+CREATE TABLE IF NOT EXISTS error_reports (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    received_at INTEGER NOT NULL,
+    source TEXT NOT NULL,
+    text TEXT NOT NULL
+);
+)sql");
+        Statement st(db_, "INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?)");
+        st.bind(1, kSchemaVersion).run();
+    });
+}
+
+int Storage::schemaVersion() {
+    Statement st(db_, "SELECT value FROM meta WHERE key = 'schema_version'");
+    return st.step() ? st.integer(0) : 0;
+}
+
+void Storage::transaction(const std::function<void()>& fn) {
+    if (transactionDepth_ > 0) {
+        fn();
+        return;
+    }
+    exec("BEGIN IMMEDIATE");
+    ++transactionDepth_;
+    try {
+        fn();
+        --transactionDepth_;
+        exec("COMMIT");
+    } catch (...) {
+        if (transactionDepth_ > 0) --transactionDepth_;
+        char* err = nullptr;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &err);
+        sqlite3_free(err);
+        throw;
+    }
+}
+
+Account Storage::readAccount(Statement& st) {
+    Account a;
+    a.id = st.integer(0);
+    a.userName = st.text(1);
+    a.guest = st.boolean(2);
+    a.fbId = st.text(3);
+    a.fbName = st.text(4);
+    a.fbAvatar = st.text(5);
+    a.money = st.integer(6);
+    a.experience = st.integer(7);
+    a.level = st.integer(8);
+    a.nextGiftAt = st.int64(9);
+    a.nextMiniGameAt = st.int64(10);
+    a.miniGameType = st.integer(11);
+    a.fbLinkRewardPaid = st.boolean(12);
+    a.pendingFbLinkReward = st.integer(13);
+    a.tournamentReward = st.integer(14);
+    a.createdAt = st.int64(15);
+    a.lastLoginAt = st.int64(16);
+    return a;
+}
+
+std::optional<Account> Storage::accountById(int id) {
+    std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ?";
+    Statement st(db_, sql.c_str());
+    st.bind(1, id);
+    if (!st.step()) return std::nullopt;
+    return readAccount(st);
+}
+
+std::optional<Account> Storage::accountByDeviceHash(const std::string& deviceHash) {
+    std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE device_hash = ?";
+    Statement st(db_, sql.c_str());
+    st.bind(1, deviceHash);
+    if (!st.step()) return std::nullopt;
+    return readAccount(st);
+}
+
+std::optional<Account> Storage::accountByFbId(const std::string& fbId) {
+    std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE fb_id = ?";
+    Statement st(db_, sql.c_str());
+    st.bind(1, fbId);
+    if (!st.step()) return std::nullopt;
+    return readAccount(st);
+}
+
+Account Storage::createAccount(const std::string& deviceHash, bool guest, int money, std::int64_t now) {
+    Account out;
+    transaction([&] {
+        Statement ins(db_,
+                      "INSERT INTO accounts(device_hash, guest, money, created_at, last_login_at) VALUES (?, "
+                      "?, ?, ?, ?)");
+        ins.bindNullable(1, deviceHash).bind(2, guest).bind(3, money).bind(4, now).bind(5, now).run();
+        auto id = sqlite3_last_insert_rowid(db_);
+        Statement name(db_, "UPDATE accounts SET user_name = ? WHERE id = ?");
+        name.bind(1, "Player" + std::to_string(id)).bind(2, static_cast<std::int64_t>(id)).run();
+        out = *accountById(static_cast<int>(id));
+    });
+    return out;
+}
+
+void Storage::updateAccount(const Account& a) {
+    transaction([&] {
+        Statement st(
+            db_,
+            "UPDATE accounts SET guest = ?, fb_id = ?, fb_name = ?, fb_avatar = ?, money = ?, experience = "
+            "?, "
+            "level = ?, next_gift_at = ?, next_minigame_at = ?, minigame_type = ?, fb_link_reward_paid = ?, "
+            "pending_fb_link_reward = ?, tournament_reward = ?, last_login_at = ? WHERE id = ?");
+        st.bind(1, a.guest)
+            .bindNullable(2, a.fbId)
+            .bind(3, a.fbName)
+            .bind(4, a.fbAvatar)
+            .bind(5, a.money)
+            .bind(6, a.experience)
+            .bind(7, a.level)
+            .bind(8, a.nextGiftAt)
+            .bind(9, a.nextMiniGameAt)
+            .bind(10, a.miniGameType)
+            .bind(11, a.fbLinkRewardPaid)
+            .bind(12, a.pendingFbLinkReward)
+            .bind(13, a.tournamentReward)
+            .bind(14, a.lastLoginAt)
+            .bind(15, a.id)
+            .run();
+    });
+}
+
+void Storage::addFriendship(int a, int b) {
+    if (a == b) return;
+    transaction([&] {
+        Statement st(db_, "INSERT OR IGNORE INTO friends(account_id, friend_id) VALUES (?, ?), (?, ?)");
+        st.bind(1, a).bind(2, b).bind(3, b).bind(4, a).run();
+    });
+}
+
+std::vector<FriendRow> Storage::friendsOf(int accountId) {
+    Statement st(db_,
+                 "SELECT a.id, a.user_name, a.fb_id, a.fb_name, a.fb_avatar, a.money, a.level FROM friends f "
+                 "JOIN accounts a ON a.id = f.friend_id WHERE f.account_id = ? ORDER BY a.id");
+    st.bind(1, accountId);
+    std::vector<FriendRow> out;
+    while (st.step()) {
+        out.push_back(
+            {st.integer(0), st.text(1), st.text(2), st.text(3), st.text(4), st.integer(5), st.integer(6)});
+    }
+    return out;
+}
+
+std::vector<int> Storage::friendIdsOf(int accountId) {
+    Statement st(db_, "SELECT friend_id FROM friends WHERE account_id = ? ORDER BY friend_id");
+    st.bind(1, accountId);
+    std::vector<int> out;
+    while (st.step()) out.push_back(st.integer(0));
+    return out;
+}
+
+std::vector<int> Storage::accountIdsWithFbIds(const std::vector<std::string>& fbIds) {
+    std::vector<int> out;
+    for (const auto& id : fbIds) {
+        Statement one(db_, "SELECT id FROM accounts WHERE fb_id = ?");
+        one.bind(1, id);
+        if (one.step()) out.push_back(one.integer(0));
+    }
+    return out;
+}
+
+int Storage::addMail(int accountId, int type, int senderId, std::int64_t now, const std::string& data) {
+    int id = 0;
+    transaction([&] {
+        Statement st(db_,
+                     "INSERT INTO mail(account_id, type, sender_id, time_sent, data) VALUES (?, ?, ?, ?, ?)");
+        st.bind(1, accountId).bind(2, type).bind(3, senderId).bind(4, now).bind(5, data).run();
+        id = static_cast<int>(sqlite3_last_insert_rowid(db_));
+    });
+    return id;
+}
+
+std::vector<MailRow> Storage::mailOf(int accountId) {
+    Statement st(
+        db_, "SELECT id, type, sender_id, time_sent, data, read FROM mail WHERE account_id = ? ORDER BY id");
+    st.bind(1, accountId);
+    std::vector<MailRow> out;
+    while (st.step()) {
+        out.push_back({st.integer(0), st.integer(1), st.integer(2), st.int64(3), st.text(4), st.boolean(5)});
+    }
+    return out;
+}
+
+int Storage::unreadMailCount(int accountId) {
+    Statement st(db_, "SELECT COUNT(*) FROM mail WHERE account_id = ? AND read = 0");
+    st.bind(1, accountId);
+    return st.step() ? st.integer(0) : 0;
+}
+
+void Storage::addItem(int accountId, const std::string& itemId) {
+    transaction([&] {
+        Statement st(db_, "INSERT OR IGNORE INTO items(account_id, item_id) VALUES (?, ?)");
+        st.bind(1, accountId).bind(2, itemId).run();
+    });
+}
+
+std::vector<std::string> Storage::itemsOf(int accountId) {
+    Statement st(db_, "SELECT item_id FROM items WHERE account_id = ? ORDER BY item_id");
+    st.bind(1, accountId);
+    std::vector<std::string> out;
+    while (st.step()) out.push_back(st.text(0));
+    return out;
+}
+
+void Storage::setDeed(int accountId, const DeedRow& d) {
+    transaction([&] {
+        Statement st(
+            db_,
+            "INSERT INTO deeds(account_id, deed_id, type, progress, goal, gift, complete, reward_claimed) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(account_id, deed_id) DO UPDATE SET "
+            "type = excluded.type, progress = excluded.progress, goal = excluded.goal, gift = excluded.gift, "
+            "complete = excluded.complete, reward_claimed = excluded.reward_claimed");
+        st.bind(1, accountId)
+            .bind(2, d.deedId)
+            .bind(3, d.type)
+            .bind(4, d.progress)
+            .bind(5, d.goal)
+            .bind(6, d.gift)
+            .bind(7, d.complete)
+            .bind(8, d.rewardClaimed)
+            .run();
+    });
+}
+
+std::vector<DeedRow> Storage::deedsOf(int accountId) {
+    Statement st(db_,
+                 "SELECT deed_id, type, progress, goal, gift, complete, reward_claimed FROM deeds WHERE "
+                 "account_id = ? "
+                 "ORDER BY deed_id");
+    st.bind(1, accountId);
+    std::vector<DeedRow> out;
+    while (st.step()) {
+        out.push_back({st.integer(0), st.integer(1), st.integer(2), st.integer(3), st.integer(4),
+                       st.boolean(5), st.boolean(6)});
+    }
+    return out;
+}
+
+void Storage::setTournamentEntry(std::int64_t cycle, const TournamentEntry& e) {
+    transaction([&] {
+        Statement st(
+            db_,
+            "INSERT INTO tournament_entries(cycle, account_id, score, reward, claimed) VALUES (?, ?, ?, ?, "
+            "?) "
+            "ON CONFLICT(cycle, account_id) DO UPDATE SET score = excluded.score, reward = excluded.reward, "
+            "claimed = excluded.claimed");
+        st.bind(1, cycle).bind(2, e.accountId).bind(3, e.score).bind(4, e.reward).bind(5, e.claimed).run();
+    });
+}
+
+std::optional<TournamentEntry> Storage::tournamentEntry(std::int64_t cycle, int accountId) {
+    Statement st(
+        db_,
+        "SELECT t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, t.claimed "
+        "FROM "
+        "tournament_entries t JOIN accounts a ON a.id = t.account_id WHERE t.cycle = ? AND t.account_id = ?");
+    st.bind(1, cycle).bind(2, accountId);
+    if (!st.step()) return std::nullopt;
+    return TournamentEntry{st.integer(0), st.text(1), st.integer(2), st.integer(3), st.boolean(4)};
+}
+
+std::vector<TournamentEntry> Storage::tournamentRanking(std::int64_t cycle, int limit) {
+    Statement st(db_,
+                 "SELECT t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, "
+                 "t.claimed FROM "
+                 "tournament_entries t JOIN accounts a ON a.id = t.account_id WHERE t.cycle = ? "
+                 "ORDER BY t.score DESC, t.account_id LIMIT ?");
+    st.bind(1, cycle).bind(2, limit);
+    std::vector<TournamentEntry> out;
+    while (st.step()) out.push_back({st.integer(0), st.text(1), st.integer(2), st.integer(3), st.boolean(4)});
+    return out;
+}
+
+void Storage::addErrorReport(std::int64_t now, const std::string& source, const std::string& text) {
+    transaction([&] {
+        Statement st(db_, "INSERT INTO error_reports(received_at, source, text) VALUES (?, ?, ?)");
+        st.bind(1, now).bind(2, source).bind(3, text).run();
+    });
+}
+
+int Storage::errorReportCount() {
+    Statement st(db_, "SELECT COUNT(*) FROM error_reports");
+    return st.step() ? st.integer(0) : 0;
+}
+
+}  // namespace server

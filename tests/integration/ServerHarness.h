@@ -1,0 +1,84 @@
+// Starts the real king-server on a free loopback port with a temporary database, and a small
+// blocking client over the wire codec to talk to it.
+#pragma once
+
+#include <asio.hpp>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/Codec.h"
+
+namespace itest {
+
+class ServerProcess {
+public:
+    // Extra arguments are appended to --port 0 --http-port 0 --db DIR/king.db.
+    explicit ServerProcess(std::vector<std::string> extraArgs = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    unsigned short port() const { return port_; }
+    unsigned short httpPort() const { return httpPort_; }
+    const std::filesystem::path& dir() const { return dir_; }
+    std::string databasePath() const { return (dir_ / "king.db").string(); }
+    std::string log() const;  // what the server wrote to stderr so far
+    void stop();
+
+private:
+    std::filesystem::path dir_;
+    int pid_ = -1;
+    unsigned short port_ = 0;
+    unsigned short httpPort_ = 0;
+};
+
+class TestClient {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kWait{5000};
+
+    explicit TestClient(unsigned short port);
+
+    void send(const net::Message& m);
+    void sendRaw(const std::vector<std::uint8_t>& bytes);
+    void zone(const std::string& command, net::ServerObject params = {});
+    void room(int roomId, const std::string& command, net::ServerObject params = {});
+
+    // The first message (received before or within the wait) that matches; it is taken out.
+    std::optional<net::Message> waitFor(const std::function<bool(const net::Message&)>& match,
+                                        std::chrono::milliseconds wait = kWait);
+    std::optional<net::Message> waitFor(net::MessageKind kind, const std::string& command = "",
+                                        std::chrono::milliseconds wait = kWait);
+    std::optional<net::Message> reply(const std::string& command, std::chrono::milliseconds wait = kWait) {
+        return waitFor(net::MessageKind::Response, command, wait);
+    }
+    // Whether such a message arrives within a short while (for things that must not come).
+    bool arrives(net::MessageKind kind, const std::string& command = "",
+                 std::chrono::milliseconds wait = std::chrono::milliseconds(300)) {
+        return waitFor(kind, command, wait).has_value();
+    }
+
+    // Logs in and returns the login reply's data; empty when the login failed.
+    std::optional<net::ServerObject> login(const std::string& deviceId = "", const std::string& token = "",
+                                           const std::string& zone = "King");
+    // True once the server has closed the connection (waits up to `wait`).
+    bool closedByServer(std::chrono::milliseconds wait = kWait);
+    bool open() const { return open_; }
+
+private:
+    bool pump(Clock::time_point deadline);
+
+    asio::io_context io_;
+    asio::ip::tcp::socket socket_;
+    net::FrameDecoder decoder_;
+    std::deque<net::Message> inbox_;
+    std::array<std::uint8_t, 16384> buffer_{};
+    bool open_ = true;
+};
+
+}  // namespace itest

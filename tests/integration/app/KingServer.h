@@ -1,0 +1,28 @@
+// The real king-server, started on a free loopback port with a database in a temporary folder and
+// stopped with the object.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace apptest {
+
+class KingServer {
+public:
+    explicit KingServer(const std::filesystem::path& folder);
+    ~KingServer();
+    KingServer(const KingServer&) = delete;
+    KingServer& operator=(const KingServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    std::filesystem::path database() const { return folder_ / "king.db"; }
+    std::string log() const;
+
+private:
+    std::filesystem::path folder_;
+    int pid_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace apptest

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "server/Settings.h"
+
+namespace {
+
+using server::Settings;
+
+TEST(SettingsTest, DefaultTiersAreTheAppsTables) {
+    Settings s = Settings::defaults();
+    const int fees[] = {25, 50, 75, 100, 250, 500, 1000, 2500, 5000, 10000, 25000, 50000};
+    const int prizes[] = {100, 200, 300, 400, 1000, 2000, 4000, 10000, 20000, 40000, 100000, 200000};
+    ASSERT_EQ(s.tierCount(), 12);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(s.tier(i)->entryFee, fees[i]);
+        EXPECT_EQ(s.tier(i)->prize, prizes[i]);
+    }
+    EXPECT_EQ(s.tier(12), nullptr);
+    EXPECT_EQ(s.tier(-1), nullptr);
+    EXPECT_EQ(s.port, 9933);
+    EXPECT_EQ(s.httpPort, 8080);
+    EXPECT_EQ(s.listenAddress, "127.0.0.1");
+    EXPECT_EQ(s.zone, "King");
+}
+
+TEST(SettingsTest, FileValuesOverrideAndBadValuesFallBack) {
+    Settings s = Settings::fromJsonText(R"({
+        "port": 7000, "giftAmount": 42, "zone": 5, "miniGamePrice": -3, "httpEnabled": false,
+        "tiers": [{"entryFee": 10, "prize": 40}],
+        "slot": {"prizes": [1, 2, 3]},
+        "wheel": {"sectors": [9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9]},
+        "testIdentities": [{"token": "t1", "id": "42", "name": "Tester"}, {"token": ""}]
+    })");
+    Settings d = Settings::defaults();
+    EXPECT_EQ(s.port, 7000);
+    EXPECT_EQ(s.giftAmount, 42);
+    EXPECT_FALSE(s.httpEnabled);
+    EXPECT_EQ(s.zone, d.zone);
+    EXPECT_EQ(s.miniGamePrice, d.miniGamePrice);
+    ASSERT_EQ(s.tierCount(), 1);
+    EXPECT_EQ(s.tier(0)->prize, 40);
+    EXPECT_EQ(s.slot.prizes, d.slot.prizes);      // wrong length
+    EXPECT_EQ(s.wheel.sectors, d.wheel.sectors);  // symbols without rewards
+    ASSERT_EQ(s.testIdentities.size(), 1u);
+    EXPECT_EQ(s.testIdentities[0].name, "Tester");
+    EXPECT_EQ(s.tournament.tier, 0);  // the default tier 4 no longer exists
+}
+
+TEST(SettingsTest, UnreadableTextGivesTheDefaults) {
+    EXPECT_EQ(Settings::fromJsonText("{not json").port, 9933);
+    EXPECT_EQ(Settings::fromJsonText("[1, 2]").tierCount(), 12);
+    EXPECT_THROW(Settings::fromFile("/nonexistent/settings.json"), std::runtime_error);
+}
+
+}  // namespace
