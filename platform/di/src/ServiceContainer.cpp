@@ -36,6 +36,11 @@ ServiceContainer::ServiceContainer(std::shared_ptr<EventBus> bus, EventDispatche
 }
 
 ServiceContainer::~ServiceContainer() {
+    // Services hold each other (a controller holds the sound service, which holds the controllers'
+    // base collaborators...); clearing the injected slots lets them go with the container.
+    auto slots = std::move(slots_);
+    slots_.clear();
+    for (auto& sl : slots) sl.reset();
     if (root_) {
         root_->off(addedType_, this, &ServiceContainer::handleAdded);
         root_->off(removedType_, this, &ServiceContainer::handleRemoved);
