@@ -1,13 +1,17 @@
 // Usage events and errors; this base sends them nowhere.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
 #include "controllers/BaseController.h"
 
 class AnalyticsController : public BaseController {
-  public:
+public:
+    // A flat record of property names and values, as text.
+    using Properties = std::map<std::string, std::string>;
+
     // Copied from the root at start-up, before the service is registered.
     std::optional<std::string> IOS_MOBILE_ANALYTICS_ID;
     std::optional<std::string> ANDROID_MOBILE_ANALYTICS_ID;
@@ -15,4 +19,7 @@ class AnalyticsController : public BaseController {
     std::optional<std::string> ANALYTICS_SERVER_HOST;
     std::optional<std::string> WEB_ANALYTICS_ID_IOS;
     std::optional<std::string> WEB_ANALYTICS_ID_ANDROID;
+
+    virtual void logEvent(const std::string& /*eventName*/, const Properties& /*properties*/) {}
+    virtual void logError(const std::string& /*errorId*/, const std::string& /*message*/) {}
 };

@@ -26,11 +26,21 @@
 #include "models/RankingModel.h"
 #include "models/TournamentModel.h"
 #include "net/ServerClient.h"
+#include "runtime/AppFolder.h"
 #include "providers/ControllersProvider.h"
 #include "providers/MediatorsProvider.h"
 #include "providers/ModelsProvider.h"
 
 using std::make_shared;
+
+namespace {
+// The client reads its configuration from the packaged folder.
+std::shared_ptr<net::ServerClient> serverClient() {
+    auto client = make_shared<net::ServerClient>(true);
+    client->setLoader(net::ServerClient::fileLoader(runtime::AppFolder::get().root().string()));
+    return client;
+}
+}  // namespace
 
 std::vector<di::ServiceEntry> ModelsProvider::services() {
     return {make_shared<ChatModel>(),       make_shared<FriendModel>(),  make_shared<ChallengeModel>(),
@@ -51,7 +61,7 @@ std::vector<di::ServiceEntry> ControllersProvider::services(double stageWidth, d
             make_shared<UserInterfaceFactory>(),
             make_shared<LocaleController>(),
             make_shared<LocalDataController>(),
-            make_shared<net::ServerClient>(true),
+            serverClient(),
             make_shared<TimerController>(),
             make_shared<ParticlesController>(),
             make_shared<CacheController>(),

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "controllers/CacheController.h"
 #include "controllers/LayoutController.h"
 #include "controllers/LocaleController.h"
+#include "controllers/SoundController.h"
+#include "controllers/TimerController.h"
 #include "controllers/UserInterfaceFactory.h"
 #include "display/SliceImage.h"
 #include "display/Stage.h"
@@ -62,6 +65,10 @@ void BaseMain::initServiceContainer() {
         std::make_unique<di::ServiceContainer>(bus, this, display::Event::ADDED, display::Event::REMOVED);
     _serviceContainer->setSubtreeWalker(&display::DisplayObject::forEachInjectableInSubtree);
     _serviceContainer->build(servicesList());
+
+    timerStep_ = _serviceContainer->get<TimerController>()->attach(*loop_);
+    cacheStep_ = _serviceContainer->get<CacheController>()->attach(*loop_);
+    soundStep_ = _serviceContainer->get<SoundController>()->attach(*loop_);
 
     // The game-server client's socket is served once per frame, on this thread.
     if (_serviceContainer->has<net::ServerClient>()) {

@@ -77,6 +77,8 @@ class BaseMain : public display::Sprite {
     runtime::FrameLoop* loop_ = nullptr;
     runtime::StepHandle initCheck_;
     runtime::StepHandle serverPoll_;
+    // The one-second timer, the picture downloads and the sound bookkeeping, moved by the frame loop.
+    runtime::StepHandle timerStep_, cacheStep_, soundStep_;
 
     // The loading screen.
     std::shared_ptr<display::Sprite> loadingScreen_;

@@ -7,6 +7,7 @@
 
 #include "controllers/AdvertiseController.h"
 #include "controllers/AndroidPurchaseController.h"
+#include "controllers/ErrorController.h"
 #include "controllers/FBController.h"
 #include "controllers/IosPurchaseController.h"
 #include "controllers/LocalNotificationController.h"
@@ -91,11 +92,9 @@ void BaseMobile::setUp() {
     splash_->addChild(_logoBitmap);
     stage.addChild(splash_);
 
-    // Uncaught errors: the error reporter subscribes to the same sink once it exists; until then
-    // they are traced, and the app goes on.
-    runtime::Errors::global().subscribe([](const runtime::ErrorReport& r) {
-        runtime::trace("uncaught error at " + r.where + ": " + r.message);
-    });
+    // Uncaught errors go to the error reporter (the sink itself traces them), and the app goes on.
+    ErrorController::getInstance().subscribe(runtime::Errors::global());
+    ErrorController::getInstance().attach(native_.loop);
 
     isIOS_ = native_.device.isIos();
 

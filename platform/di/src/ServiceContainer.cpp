@@ -115,8 +115,9 @@ void ServiceContainer::removeService(const std::shared_ptr<Injectable>& object) 
     auto slots = std::move(slots_);
     slots_.clear();
     for (auto& sl : slots) {
-        if (sl.owner == object.get()) continue;
-        if (sl.held == held) {
+        if (sl.owner == object.get() || sl.held == held) {
+            // The removed service lets go of what it holds too, so a service that was injected
+            // with itself does not keep itself alive.
             sl.reset();
             continue;
         }
