@@ -127,6 +127,8 @@ TEST(AppCodeScan, FindsLiteralLookupsOfEveryKind) {
         auto icon = assets->getImage("tier_symbol_" + std::to_string(tier) + "_icon");
         label->setText(locale->getTranslation("ContractName_" + std::to_string(id)));
         log("not an id: centre");
+        okButton->setName("okBut");
+        auto* lobby = root->findByName("lobbyBut");
     )";
     const Lookups found = scanSource(code);
     EXPECT_EQ(found.textures, (std::set<std::string>{"lobbyBg", "redBut", "tier_symbol_"}));

@@ -98,8 +98,11 @@ std::map<std::string, std::string> readTranslations(const fs::path& file, std::v
     return table;
 }
 
-Lookups scanSource(const std::string& code) {
+Lookups scanSource(const std::string& source) {
     Lookups found;
+    // Display names of objects (what tests find them by) are not texture ids.
+    static const std::regex objectName(R"re(\b(setName|findByName|getChildByName)\s*\(\s*"[^"\\]*"\s*\))re");
+    const std::string code = std::regex_replace(source, objectName, "");
     // Calls that take a texture or a sound id as their first argument.
     static const std::regex textureCall(
         R"re(\b(getTexture|getImage|getS9Img|setBackground|setTexture)\s*\(\s*"([^"\\]*)")re");
