@@ -3,19 +3,32 @@
 #include <iterator>
 #include <random>
 
+#include "components/AlertWindow.h"
+#include "components/BaseWindow.h"
+#include "components/LevelUpWin.h"
+#include "components/MiniGameConfirmWin.h"
 #include "constants/C_CommType.h"
 #include "controllers/AnalyticsController.h"
 #include "controllers/FBController.h"
+#include "controllers/LayoutController.h"
 #include "controllers/LocalDataController.h"
+#include "controllers/LocaleController.h"
 #include "di/ServiceContainer.h"
+#include "display/Quad.h"
+#include "display/Sprite.h"
 #include "events/AppEvent.h"
 #include "events/PurchaseEvent.h"
 #include "models/AppModel.h"
+#include "models/BaseGameModel.h"
+#include "models/OnlineModel.h"
 #include "net/ServerClient.h"
 #include "net/ServerEvents.h"
 #include "runtime/Log.h"
+#include "runtime/Settings.h"
 #include "runtime/Version.h"
+#include "tween/Manager.h"
 #include "util/Money.h"
+#include "views/BaseView.h"
 
 namespace {
 
@@ -25,6 +38,22 @@ constexpr std::size_t kMaxDeviceIdLength = 256;
 constexpr double kInviteDialogChance = 0.2;
 constexpr int kMaxWebGuestLoginRequests = 4;
 constexpr std::int32_t kPhaseRunning = 1;
+constexpr const char* kShowFBPromptKey = "SHOW_FB_PROMPT";
+// Settings that point the client at another game server than the packaged configuration names
+// (tests and local runs start their own).
+constexpr const char* kServerHostSetting = "gameServerHost";
+constexpr const char* kServerPortSetting = "gameServerPort";
+constexpr float kOverlayShadeAlpha = 0.18f;
+constexpr double kOverlayFade = 0.2;
+constexpr float kOverlayScale = 0.7f;
+constexpr double kOverlayFrameBorder = 0.5;  // percent of the screen height
+constexpr int kErrorRows = 3;
+
+std::shared_ptr<display::Sprite> makeLayer(const char* name) {
+    auto layer = std::make_shared<display::Sprite>();
+    layer->setName(name);
+    return layer;
+}
 
 std::function<double()> defaultRandom() {
     auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
@@ -33,11 +62,17 @@ std::function<double()> defaultRandom() {
 
 }  // namespace
 
-BaseGameController::BaseGameController() : random_(defaultRandom()) {}
+BaseGameController::BaseGameController()
+    : _viewLayer(makeLayer("viewLayer")),
+      _overlayViewLayer(makeLayer("overlayViewLayer")),
+      _windowLayer(makeLayer("windowsLayer")),
+      _particleLayer(makeLayer("particleLayer")),
+      random_(defaultRandom()) {}
 
 BaseGameController::~BaseGameController() {
     if (server) server->offAll(this);
     if (dispatcher) dispatcher->offAll(this);
+    tween::killDelayedCallsTo(this);
 }
 
 void BaseGameController::inject(di::Injector& in) {
@@ -45,9 +80,13 @@ void BaseGameController::inject(di::Injector& in) {
     in.inject(server);
     in.inject(appModel);
     in.inject(fbController, "fbController");
+    in.inject(onlineModel);
+    in.inject(displayRoot, "displayRoot");
 }
 
 void BaseGameController::postConstruct() {
+    for (const auto& layer : {_viewLayer, _overlayViewLayer, _windowLayer, _particleLayer})
+        displayRoot->addChild(layer);
     dispatcher->on(AppEvent::ASSETS_LOADED, this, &BaseGameController::onAssetsLoaded);
     dispatcher->on(AppEvent::START_GAME_REQ, this, &BaseGameController::startGameRequest);
     dispatcher->on(AppEvent::START_GAME_IN_TOURNAMENT_TIER, this,
@@ -57,6 +96,8 @@ void BaseGameController::postConstruct() {
     dispatcher->on(AppEvent::SCRATCH_GAME_REQ, this, &BaseGameController::onMiniGameReq);
     dispatcher->on(AppEvent::SLOT_GAME_REQ, this, &BaseGameController::onMiniGameReq);
     dispatcher->on(AppEvent::WHEEL_GAME_REQ, this, &BaseGameController::onMiniGameReq);
+    dispatcher->on(AppEvent::GOTO_LOBBY_REQ, this, &BaseGameController::hideOverlay);
+    dispatcher->on(AppEvent::DISPLAY_WINDOW, this, &BaseGameController::onDisplayWindowEvent);
 }
 
 void BaseGameController::initServer() {
@@ -100,11 +141,35 @@ const BaseGameController::ServerListener* BaseGameController::serverListener(
 
 void BaseGameController::onAssetsLoaded() {
     appModel->assetsLoaded = true;
+    checkConnection();
 }
 
 void BaseGameController::onConfigLoadSuccess(net::ConfigEvent& e) {
     appModel->serverConfigLoaded = true;
     runtime::trace("game server " + e.config.ip + ":" + std::to_string(e.config.port));
+    // The client connects right after this event, with the configuration as it is then.
+    applyServerOverride();
+}
+
+void BaseGameController::applyServerOverride() {
+    const runtime::Settings& settings = runtime::Settings::global();
+    auto host = settings.get(kServerHostSetting);
+    auto port = settings.get(kServerPortSetting);
+    if (!host && !port) return;
+    net::ServerClientConfig config = server->config();
+    if (host && !host->empty()) config.ip = *host;
+    if (port) {
+        char* end = nullptr;
+        const long value = std::strtol(port->c_str(), &end, 10);
+        if (end == port->c_str() || *end != '\0' || value < 1 || value > 65535) {
+            runtime::trace(std::string("setting ") + kServerPortSetting + " is not a port: '" + *port +
+                           "'; ignored");
+        } else {
+            config.port = static_cast<std::uint16_t>(value);
+        }
+    }
+    server->setConfig(config);
+    runtime::trace("game server set by the settings: " + config.ip + ":" + std::to_string(config.port));
 }
 
 void BaseGameController::onConfigLoadFailure(net::ConfigEvent& e) {
@@ -112,9 +177,31 @@ void BaseGameController::onConfigLoadFailure(net::ConfigEvent& e) {
     runtime::trace("game server configuration not loaded: " + e.message);
 }
 
+void BaseGameController::checkConnection() {
+    setRootTouchable(true);
+    if (!appModel->assetsLoaded) return;
+    if (server->isConnected()) {
+        gotoLobby();
+        return;
+    }
+    auto alert = showAlert("T_NoConnection", true, "T_Connect", NO_CONNECTION_PRIORITY);
+    if (!alert) return;
+    alert->setName("noConnectionAlert");
+    std::weak_ptr<net::ServerClient> weakServer = server;
+    alert->on(
+        BaseWindow::FADEOUT_COMPLETE,
+        [weakServer](di::Event&) {
+            auto s = weakServer.lock();
+            // A connection that came meanwhile is kept.
+            if (s && !s->isConnected() && !s->isConnecting()) s->connect();
+        },
+        this);
+}
+
 void BaseGameController::onConnectionStatus(net::ConnectionEvent& e) {
     // A request from before this connection can never be answered on it.
     activeLoginReq_ = false;
+    checkConnection();
     if (!e.success) {
         runtime::trace("connection to the game server failed: " + e.errorMessage);
         return;
@@ -130,6 +217,78 @@ void BaseGameController::onConnectionLost(net::ConnectionLostEvent& e) {
     // Without this the login after the reconnection would be taken for a duplicate and never sent.
     activeLoginReq_ = false;
     runtime::trace("connection to the game server lost: " + e.reason);
+    setRootTouchable(true);
+    if (!appModel->assetsLoaded) return;
+    closeAllWindows();
+    gotoLobby();
+    tween::delayedCall(
+        CONNECTION_LOST_ALERT_DELAY, [this] { showConnectionLostAlert(); },
+        tween::CallKey(this, "connectionLostAlert"));
+}
+
+void BaseGameController::showConnectionLostAlert() {
+    auto alert = showAlert("T_ConnectionLost", true, "T_Reconnect");
+    if (!alert) return;
+    alert->setName("connectionLostAlert");
+    alert->on(
+        BaseWindow::FADEOUT_COMPLETE,
+        [this](di::Event&) {
+            // Untouchable until the next connection event decides what comes.
+            setRootTouchable(false);
+            if (!server->isConnected() && !server->isConnecting()) server->connect();
+        },
+        this);
+}
+
+void BaseGameController::gotoLobby() {
+    navigateToView(_lobbyClass);
+    checkIfGameUpdateNeeded();
+    tween::delayedCall(
+        FB_PROMPT_DELAY, [this] { showFBPromptAndReward(); }, tween::CallKey(this, "fbPromptAndReward"));
+}
+
+void BaseGameController::checkIfGameUpdateNeeded() {
+    if (!isInLobby() || !appModel->updateNeeded) return;
+    // One blocking alert is enough, however often the lobby is shown.
+    if (auto open = updateAlert_.lock(); open && !open->isClosing) {
+        setRootTouchable(false);
+        return;
+    }
+    auto alert = std::make_shared<AlertWindow>(UPDATE_REQUIRED_TEXT);
+    alert->addOKBut = false;
+    alert->setName("updateAlert");
+    if (displayWindow(alert)) updateAlert_ = alert;
+    setRootTouchable(false);
+}
+
+void BaseGameController::showFBPromptAndReward() {
+    auto player = appModel->localPlayer;
+    if (player && player->fbLinkReward > 0) {
+        if (analytics) analytics->logEvent("facebook", {{"action", "linkAccount"}});
+        if (auto win = makeFBLinkRewardWindow(player->fbLinkReward)) displayWindow(win);
+        player->fbLinkReward = 0;
+    }
+    if (appModel->web) {
+        if (!player || player->isGuest) dispatch(AppEvent::FB_LOGIN_REQ);
+        return;
+    }
+    if (!player || !player->isGuest || appModel->promptShown) return;
+    if (localData->getValue(kShowFBPromptKey)) return;
+    appModel->promptShown = true;
+    if (auto win = makeFBPromptWindow()) displayWindow(win);
+}
+
+void BaseGameController::setRootTouchable(bool touchable) {
+    if (displayRoot) displayRoot->setTouchable(touchable);
+}
+
+std::shared_ptr<AlertWindow> BaseGameController::showAlert(const std::string& text, bool localizeText,
+                                                           const std::string& butText, int priority,
+                                                           int numRows) {
+    if (!appModel->assetsLoaded) return nullptr;
+    auto alert = std::make_shared<AlertWindow>(text, localizeText, butText, true, numRows);
+    alert->priority = priority;
+    return displayWindow(alert) ? alert : nullptr;
 }
 
 void BaseGameController::login() {
@@ -150,6 +309,8 @@ void BaseGameController::login() {
 void BaseGameController::onLoginError(net::LoginErrorEvent& e) {
     activeLoginReq_ = false;
     runtime::trace("login refused: " + e.errorMessage);
+    // The server's message is shown as it is: it is no translation key.
+    showAlert(locale->getTranslation("T_Error") + "\n\n" + e.errorMessage, false, "T_OK", 0, kErrorRows);
 }
 
 void BaseGameController::onLogout(net::LogoutEvent&) {
@@ -172,9 +333,9 @@ void BaseGameController::facebookLogin() {
     }
 }
 
-void BaseGameController::onAdminMessage(net::AdminMessageEvent&) {
-    // The alert shows a fixed text; the message itself is not shown.
+void BaseGameController::onAdminMessage(net::AdminMessageEvent& e) {
     runtime::trace("administrator message received");
+    showAlert(e.message, false, "T_OK", 0, kErrorRows);
 }
 
 void BaseGameController::onLogin(net::LoginEvent& e) {
@@ -192,6 +353,7 @@ void BaseGameController::onLogin(net::LoginEvent& e) {
     appModel->setLocalPlayer(e.user, reply);
     appModel->setRewards(reply);
     appModel->updateNeeded = reply.getBool("clientUpdateNeeded");
+    checkIfGameUpdateNeeded();
     readTournament(reply.getObject("tournament"));
 
     loginData.ownedItems.clear();
@@ -218,6 +380,7 @@ void BaseGameController::onLogin(net::LoginEvent& e) {
         }
     }
     readOnline(reply);
+    if (onlineModel) onlineModel->setData(reply);
 }
 
 // Steps 2 and 3 of the reply: mail count and gift prices, before the player record exists.
@@ -270,10 +433,9 @@ void BaseGameController::onZoneExtensionResponse(net::ExtensionResponseEvent& e)
         dispatch(AppEvent::USER_UPDATED);
         return;
     }
-    // The mini-game screens that play these outcomes open over the lobby once they exist.
-    if (cmd == C_CommType::SCRATCH_GAME_RESP) return appModel->setScratchGame(p);
-    if (cmd == C_CommType::SLOT_GAME_RESP) return appModel->setSlotGame(p);
-    if (cmd == C_CommType::WHEEL_GAME_RESP) return appModel->setWheelGame(p);
+    if (cmd == C_CommType::SCRATCH_GAME_RESP || cmd == C_CommType::SLOT_GAME_RESP ||
+        cmd == C_CommType::WHEEL_GAME_RESP)
+        return onMiniGameResp(cmd, p);
     if (cmd == C_CommType::LEVEL_UP) return onLevelUp(p);
     if (cmd == C_CommType::QUICK_PLAY_REQ) return onQuickPlayResp(p);
 
@@ -285,18 +447,43 @@ void BaseGameController::onZoneExtensionResponse(net::ExtensionResponseEvent& e)
     if (callback) callback(p);
 }
 
+void BaseGameController::onMiniGameResp(const std::string& cmd, const net::ServerObject& reply) {
+    if (!appModel->localPlayer) return;
+    if (cmd == C_CommType::SCRATCH_GAME_RESP) appModel->setScratchGame(reply);
+    if (cmd == C_CommType::SLOT_GAME_RESP) appModel->setSlotGame(reply);
+    if (cmd == C_CommType::WHEEL_GAME_RESP) appModel->setWheelGame(reply);
+    // An open mini-game plays the new outcome itself, whatever class this reply names.
+    if (_overlayView) {
+        _overlayView->resetGame();
+        return;
+    }
+    ViewClass screen = miniGameViewClass(cmd);
+    if (!screen) {
+        runtime::trace("mini-game reply " + cmd + ": no screen for it in this build");
+        return;
+    }
+    addOverlayView(screen);
+}
+
 void BaseGameController::onServerError(const net::ServerObject& reply) {
-    const std::string& text = reply.getUtfString("error");
+    const std::string* error = reply.tryGetUtfString("error");
+    const std::string text = error ? *error : std::string();
     if (analytics) analytics->logError("extensionError", text);
     runtime::trace("server error: " + text);
+    if (!text.empty()) showAlert(text);
 }
 
 void BaseGameController::onLevelUp(const net::ServerObject& reply) {
     auto player = appModel->localPlayer;
     if (!player) return;
     player->setLevelData(reply);
+    if (auto win = makeLevelUpWindow()) displayWindow(win);
     player->money = Money::add(player->money, player->levelUpReward);
     if (analytics) analytics->logEvent("general", {{"action", "levelUp"}});
+}
+
+std::shared_ptr<BaseWindow> BaseGameController::makeLevelUpWindow() {
+    return std::make_shared<LevelUpWin>();
 }
 
 void BaseGameController::onQuickPlayResp(const net::ServerObject& reply) {
@@ -323,9 +510,28 @@ void BaseGameController::onQuickPlayResp(const net::ServerObject& reply) {
 }
 
 void BaseGameController::onRoomJoin(net::RoomJoinEvent& e) {
-    // The game model and the table's screen are made by the game's controller once they exist.
+    if (!e.room) return;
     _gameRoom = e.room;
+    prepareModel();
+    gotoGameView();
 }
+
+void BaseGameController::prepareModel() {
+    if (!_gameModelClass) return;
+    std::shared_ptr<BaseGameModel> model = _gameModelClass(_gameRoom);
+    if (!model) return;
+    di::ServiceEvent add(di::ServiceEvent::ADD_SERVICE, model);
+    dispatcher->dispatchEvent(add);
+    model->init();
+    appModel->gameModel = model;
+}
+
+void BaseGameController::gotoGameView() {
+    dispatcher->on(AppEvent::NAVIGATION_COMPLETE, this, &BaseGameController::onNavigationToGameView);
+    navigateToView(_gameViewClass);
+}
+
+void BaseGameController::onNavigationToGameView(di::Event&) {}
 
 // --- lobby requests ---------------------------------------------------------------------------
 
@@ -347,7 +553,10 @@ void BaseGameController::onTournamentResp(net::ExtensionResponseEvent& e) {
     if (loginData.tournamentTier != appModel->tierSelected || loginData.tournamentPhase != kPhaseRunning) {
         sendStartGame(appModel->tierSelected);
     }
-    // Otherwise the tournament window opens instead (with the tournament's own screens).
+    // The player chose the tier of the running tournament: its window offers the game instead.
+    else if (auto win = makeTournamentWindow()) {
+        displayWindow(win);
+    }
 }
 
 void BaseGameController::onStartGameInTournamentTier() {
@@ -376,8 +585,28 @@ void BaseGameController::onMiniGameReq(di::Event& e) {
             analytics->logEvent("minigame", {{"action", "play"}, {"type", e.type}, {"mode", "free"}});
         sendZone(e.type);
     } else if (appModel->playerHasMinigameFee()) {
-        // A paid play needs the player's confirmation; its window is part of the mini-game screens.
-        runtime::trace("paid mini-game: waiting for the confirmation window");
+        auto win = std::make_shared<MiniGameConfirmWin>(appModel->MINIGAME_PRICE);
+        win->setName("miniGameConfirmWin");
+        if (!displayWindow(win)) return;
+        const std::string type = e.type;
+        std::weak_ptr<MiniGameConfirmWin> weak = win;
+        win->on(
+            AppEvent::MINI_GAME_CONFIRM,
+            [this, weak, type](di::Event&) {
+                if (auto w = weak.lock()) w->offAll(this);
+                if (analytics)
+                    analytics->logEvent("minigame", {{"action", "play"}, {"type", type}, {"mode", "paid"}});
+                sendZone(type);
+            },
+            this);
+        // Declining a paid replay ends the open mini-game too.
+        win->on(
+            BaseWindow::FADEOUT_COMPLETE,
+            [this, weak](di::Event&) {
+                if (auto w = weak.lock()) w->offAll(this);
+                hideOverlay();
+            },
+            this);
     } else {
         dispatch(AppEvent::INSUFFICIENT_FUNDS);
     }
@@ -398,4 +627,183 @@ void BaseGameController::sendStartGame(std::int32_t tier) {
 void BaseGameController::dispatch(const std::string& type) {
     AppEvent e(type);
     dispatcher->dispatchEvent(e);
+}
+
+// --- navigation -------------------------------------------------------------------------------
+
+void BaseGameController::navigateToView(const ViewClass& viewClass, bool reload) {
+    if (_navigationInProgress) {
+        runtime::trace("navigation to " + viewClass.name() + " dropped: another one is loading");
+        return;
+    }
+    if (!viewClass) return;
+    if (viewClass == _viewClass && !reload) return;
+    _navigationInProgress = true;
+    if (_mainView) {
+        auto old = std::move(_mainView);
+        _viewLayer->removeChildren();
+        old->destroy();
+    }
+    if (_viewClass) {
+        AppEvent from(AppEvent::NAVIGATE_FROM_VIEW, _viewClass);
+        dispatcher->dispatchEvent(from);
+    }
+    // Copied first: `viewClass` may be the member that is replaced here.
+    const ViewClass next = viewClass;
+    _mainView = next.make();
+    _viewClass = next;
+    // Before the add: a screen without atlases of its own reports at once, inside the add.
+    _mainView->on(AppEvent::VIEW_ASSETS_LOADED, this, &BaseGameController::completeNavigation);
+    _viewLayer->addChild(_mainView);
+}
+
+void BaseGameController::completeNavigation(di::Event& e) {
+    if (!_mainView || e.target != _mainView.get()) return;
+    _mainView->off(AppEvent::VIEW_ASSETS_LOADED, this, &BaseGameController::completeNavigation);
+    _navigationInProgress = false;
+    _mainView->create();
+    _mainView->addEvents();
+    AppEvent done(AppEvent::NAVIGATION_COMPLETE, _viewClass);
+    dispatcher->dispatchEvent(done);
+}
+
+void BaseGameController::reloadView() {
+    navigateToView(_viewClass, true);
+}
+
+// --- overlay screens ----------------------------------------------------------------------------
+
+void BaseGameController::addOverlayView(const ViewClass& viewClass) {
+    if (_overlayView) {
+        _overlayView->resetGame();
+        return;
+    }
+    if (!viewClass) return;
+    if (_mainView) {
+        _mainView->setTouchable(false);
+        _shadeQuad = std::make_shared<display::Quad>(static_cast<float>(layout->relWidth(100)),
+                                                     static_cast<float>(layout->relHeight(100)), 0x000000);
+        _shadeQuad->setName("overlayShade");
+        _shadeQuad->setAlpha(0);
+        _overlayViewLayer->addChild(_shadeQuad);
+        tween::to(_shadeQuad, kOverlayFade, {{"alpha", kOverlayShadeAlpha}});
+    }
+    _overlayView = viewClass.make();
+    _overlayView->on(AppEvent::VIEW_ASSETS_LOADED, this, &BaseGameController::onOverlayAssetsLoaded);
+    _overlayViewLayer->addChild(_overlayView);
+}
+
+void BaseGameController::onOverlayAssetsLoaded(di::Event& e) {
+    if (!_overlayView || e.target != _overlayView.get()) return;
+    _overlayView->off(AppEvent::VIEW_ASSETS_LOADED, this, &BaseGameController::onOverlayAssetsLoaded);
+    _overlayView->create();
+    _overlayView->addEvents();
+    _overlayView->setPosition(static_cast<float>(layout->relWidth(overlayRect.x)),
+                              static_cast<float>(layout->relHeight(overlayRect.y)));
+    _overlayView->setScaleX(_overlayView->scaleX() * kOverlayScale);
+    _overlayView->setScaleY(_overlayView->scaleY() * kOverlayScale);
+    if (_overlayFrame) return;
+    const double t = layout->relHeight(kOverlayFrameBorder);
+    _overlayFrame = std::make_shared<display::Quad>(
+        static_cast<float>(layout->relWidth(overlayRect.width) + 2 * t),
+        static_cast<float>(layout->relHeight(overlayRect.height) + 2 * t), 0xFFFFFF);
+    _overlayFrame->setName("overlayFrame");
+    _overlayFrame->setPosition(static_cast<float>(_overlayView->x() - t),
+                               static_cast<float>(_overlayView->y() - t));
+    _overlayViewLayer->addChildAt(_overlayFrame, _overlayViewLayer->getChildIndex(_overlayView.get()));
+    tween::from(_overlayFrame, kOverlayFade, {{"alpha", 0}});
+}
+
+void BaseGameController::hideOverlay() {
+    if (!_overlayView) return;
+    if (_mainView) _mainView->setTouchable(true);
+    // The frame is there without a full screen too; it goes with the overlay either way.
+    for (auto* quad : {&_shadeQuad, &_overlayFrame}) {
+        if (!*quad) continue;
+        tween::killTweensOf(quad->get());
+        (*quad)->removeFromParent(true);
+        quad->reset();
+    }
+    auto overlay = std::move(_overlayView);
+    overlay->removeFromParent();
+    overlay->destroy();
+    overlay->dispose();
+}
+
+// --- the window stack ---------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<BaseWindow>> BaseGameController::windows() const {
+    std::vector<std::shared_ptr<BaseWindow>> out;
+    for (const auto& child : _windowLayer->children())
+        if (auto w = std::dynamic_pointer_cast<BaseWindow>(child)) out.push_back(std::move(w));
+    return out;
+}
+
+std::shared_ptr<BaseWindow> BaseGameController::displayWindow(const std::shared_ptr<BaseWindow>& window) {
+    if (!window) return nullptr;
+    // A bare controller without application state (tests of the windows) has nothing to wait for.
+    if (appModel && !appModel->assetsLoaded) return nullptr;
+    if (window->parent() == _windowLayer.get()) return window;
+
+    const auto& kids = _windowLayer->children();
+    int index = static_cast<int>(kids.size()) - 1;
+    bool onTop = true;
+    BaseWindow* stoppedAt = nullptr;
+    for (; index >= 0; --index) {
+        auto* w = dynamic_cast<BaseWindow*>(kids[static_cast<std::size_t>(index)].get());
+        if (w && w->priority > window->priority && !w->isClosing) {
+            onTop = false;
+            continue;
+        }
+        stoppedAt = w;
+        break;
+    }
+    if (onTop && window->modal() && stoppedAt && !stoppedAt->isClosing) {
+        tween::to(stoppedAt->shared_from_this(), WINDOW_FADE, {{"autoAlpha", 0}});
+    }
+    window->setVisible(onTop);
+    window->setAlpha(onTop ? 1 : 0);
+    _windowLayer->addChildAt(window, index + 1);
+    window->create();
+    if (!onTop) {
+        // Its own fade-in would show it: a window under a higher one waits, hidden.
+        tween::killTweensOf(window.get());
+        window->setAlpha(0);
+        window->setVisible(false);
+    }
+    window->on(BaseWindow::CLOSING_STARTED, this, &BaseGameController::onWinCloseStarted);
+    return window;
+}
+
+void BaseGameController::onWinCloseStarted(di::Event& e) {
+    auto* window = dynamic_cast<BaseWindow*>(e.target);
+    if (!window) return;
+    window->off(BaseWindow::CLOSING_STARTED, this, &BaseGameController::onWinCloseStarted);
+    window->isClosing = true;
+    const int index = _windowLayer->getChildIndex(window);
+    if (index <= 0) return;
+    auto below = std::dynamic_pointer_cast<BaseWindow>(_windowLayer->getChildAt(index - 1));
+    if (below && !below->isClosing) tween::to(below, WINDOW_FADE, {{"autoAlpha", 1}});
+}
+
+void BaseGameController::hideWindow(const std::shared_ptr<BaseWindow>& window) {
+    if (!window) return;
+    auto keep = window;
+    keep->off(BaseWindow::CLOSING_STARTED, this, &BaseGameController::onWinCloseStarted);
+    keep->removeFromParent();
+    keep->destroy();
+    keep->dispose();
+}
+
+void BaseGameController::closeAllWindows() {
+    // A snapshot: each close changes the stack as it goes.
+    for (const auto& w : windows()) w->close();
+}
+
+void BaseGameController::onDisplayWindowEvent(di::Event& e) {
+    if (const auto* win = e.dataAs<std::shared_ptr<BaseWindow>>()) {
+        displayWindow(*win);
+    } else {
+        runtime::trace("DISPLAY_WINDOW without a window");
+    }
 }

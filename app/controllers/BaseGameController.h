@@ -8,13 +8,25 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "controllers/BaseController.h"
 #include "data/LoginData.h"
+#include "display/Geom.h"
 #include "net/ServerObject.h"
+#include "views/ViewClass.h"
 
 class AppModel;
 class FBController;
+class BaseWindow;
+class BaseView;
+class BaseGameModel;
+class OnlineModel;
+class AlertWindow;
+namespace display {
+class Sprite;
+class Quad;
+}  // namespace display
 namespace net {
 class ServerClient;
 struct GameRoom;
@@ -76,10 +88,81 @@ public:
     std::shared_ptr<net::ServerClient> server;
     std::shared_ptr<AppModel> appModel;
     std::shared_ptr<FBController> fbController;
+    std::shared_ptr<OnlineModel> onlineModel;
+    // The display root: the layers go on it, and its touches are switched off while the app waits
+    // for a reconnection or an update.
+    std::shared_ptr<display::Sprite> displayRoot;
     // The login reply's parts for models that come later (see LoginData).
     LoginData loginData;
 
+    // --- What the player sees: one full screen, at most one overlay screen over it, the windows
+    // stacked by priority above both, and a top layer for particles, banners and tooltips.
+    static constexpr double CONNECTION_LOST_ALERT_DELAY = 0.2;
+    static constexpr double FB_PROMPT_DELAY = 0.2;
+    static constexpr double WINDOW_FADE = 0.25;
+    static constexpr int NO_CONNECTION_PRIORITY = 5;
+    static constexpr const char* UPDATE_REQUIRED_TEXT = "Game update required";
+
+    const std::shared_ptr<display::Sprite>& getViewLayer() const { return _viewLayer; }
+    const std::shared_ptr<display::Sprite>& getOverlayViewLayer() const { return _overlayViewLayer; }
+    const std::shared_ptr<display::Sprite>& getWindowsLayer() const { return _windowLayer; }
+    // The top layer, above every window (coin flights, tooltips, banners).
+    const std::shared_ptr<display::Sprite>& getParticleLayer() const { return _particleLayer; }
+
+    // Puts the window into the stack by its priority, builds it and returns it. Before the assets
+    // are loaded nothing is shown and null is returned.
+    std::shared_ptr<BaseWindow> displayWindow(const std::shared_ptr<BaseWindow>& window);
+    // Takes the window off the stack, destroys it and releases it (the end of its fade-out).
+    void hideWindow(const std::shared_ptr<BaseWindow>& window);
+    // Asks every window of the stack, as it stands now, to close.
+    void closeAllWindows();
+    // The windows of the stack, bottom first.
+    std::vector<std::shared_ptr<BaseWindow>> windows() const;
+
+    // Builds the current full screen anew (after a change of language).
+    void reloadView();
+    const ViewClass& viewClass() const { return _viewClass; }
+    const ViewClass& lobbyClass() const { return _lobbyClass; }
+    const ViewClass& gameViewClass() const { return _gameViewClass; }
+    bool isInLobby() const { return _lobbyClass && _viewClass == _lobbyClass; }
+    const std::shared_ptr<BaseView>& mainView() const { return _mainView; }
+    const std::shared_ptr<BaseView>& overlayView() const { return _overlayView; }
+    bool navigationInProgress() const { return _navigationInProgress; }
+    // The overlay's place in percent of the screen.
+    static constexpr display::Rectangle overlayRect{15, 15, 70, 70};
+    // --- end of what the player sees
+
 protected:
+    // The game's classes: lobby, table screen and the model of a joined room.
+    using GameModelFactory =
+        std::function<std::shared_ptr<BaseGameModel>(std::shared_ptr<const net::GameRoom>)>;
+
+    void navigateToView(const ViewClass& viewClass, bool reloadView = false);
+    void addOverlayView(const ViewClass& viewClass);
+    void hideOverlay();
+    // Shows the lobby, runs the update check and, 0.2 s later, the Facebook reward and prompt.
+    void gotoLobby();
+    void checkConnection();
+    void checkIfGameUpdateNeeded();
+    void showFBPromptAndReward();
+    // The room join: the game model is built and registered, then the table's screen is shown.
+    void prepareModel();
+    void gotoGameView();
+    virtual void onNavigationToGameView(di::Event& e);
+    void setRootTouchable(bool touchable);
+    // A ready-made alert; null before the assets are loaded.
+    std::shared_ptr<AlertWindow> showAlert(const std::string& text, bool localizeText = true,
+                                           const std::string& butText = "T_OK", int priority = 0,
+                                           int numRows = 1);
+
+    // The level-up window.
+    virtual std::shared_ptr<BaseWindow> makeLevelUpWindow();
+    // Screens and windows of other features; none until those exist (then nothing is shown).
+    virtual ViewClass miniGameViewClass(const std::string& /*replyCommand*/) const { return {}; }
+    virtual std::shared_ptr<BaseWindow> makeTournamentWindow() { return nullptr; }
+    virtual std::shared_ptr<BaseWindow> makeFBLinkRewardWindow(std::int32_t /*amount*/) { return nullptr; }
+    virtual std::shared_ptr<BaseWindow> makeFBPromptWindow() { return nullptr; }
+
     void onAssetsLoaded();
     void onConfigLoadSuccess(net::ConfigEvent& e);
     void onConfigLoadFailure(net::ConfigEvent& e);
@@ -106,7 +189,24 @@ protected:
 
     std::shared_ptr<net::GameRoom> _gameRoom;
 
+    std::shared_ptr<display::Sprite> _viewLayer, _overlayViewLayer, _windowLayer, _particleLayer;
+    std::shared_ptr<BaseView> _mainView;
+    ViewClass _viewClass;
+    ViewClass _lobbyClass, _gameViewClass;
+    GameModelFactory _gameModelClass;
+    bool _navigationInProgress = false;
+    std::shared_ptr<BaseView> _overlayView;
+    std::shared_ptr<display::Quad> _shadeQuad, _overlayFrame;
+
 private:
+    void completeNavigation(di::Event& e);
+    void onOverlayAssetsLoaded(di::Event& e);
+    void onWinCloseStarted(di::Event& e);
+    void onDisplayWindowEvent(di::Event& e);
+    void showConnectionLostAlert();
+    void onMiniGameResp(const std::string& cmd, const net::ServerObject& reply);
+    void applyServerOverride();
+
     void handleLogout();
     void takeLoginReply(const net::ServerObject& reply);
     void readTournament(const net::ServerObject& tournament);
@@ -121,4 +221,5 @@ private:
     int webGuestLoginRequests_ = 0;
     bool serverSubscribed_ = false;
     std::function<double()> random_;
+    std::weak_ptr<BaseWindow> updateAlert_;
 };

@@ -55,6 +55,8 @@ std::vector<di::ServiceEntry> BaseMain::servicesList() {
     for (auto& e : MediatorsProvider::services()) all.push_back(std::move(e));
     for (auto& e : ControllersProvider::services(w, h)) all.push_back(std::move(e));
     all.emplace_back(assets_);
+    // The game controller puts its display layers on the root and switches its touches.
+    all.emplace_back(std::static_pointer_cast<display::Sprite>(shared_from_this()), "displayRoot");
     for (auto& e : _extraBeans) all.push_back(e);
     return all;
 }

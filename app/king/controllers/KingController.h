@@ -1,10 +1,16 @@
-// The King game's central controller.
+// The King game's central controller: the King lobby, table screen and game model for the base,
+// the default stake tiers, and the client side of entering and leaving a King room.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "controllers/BaseGameController.h"
+
+class KingModel;
+class ScoreWin;
+class KingResultWin;
 
 class KingController : public BaseGameController {
 public:
@@ -14,6 +20,57 @@ public:
     static constexpr std::array<std::int32_t, 12> DEFAULT_PRIZES = {
         100, 200, 300, 400, 1000, 2000, 4000, 10000, 20000, 40000, 100000, 200000};
 
-    // Writes the default tiers, subscribes to the lobby's requests, then starts the connection.
+    // The base's layers and subscriptions, the default tiers, the King classes, the give-up
+    // subscription, then the connection.
     void postConstruct() override;
+
+    const std::shared_ptr<KingModel>& kingModel() const { return _kingModel; }
+
+protected:
+    // The table is shown: the server is told that the player is ready.
+    void onNavigationToGameView(di::Event& e) override;
+
+    // Leaves the game: a match left before its end costs the entry fee; the model stops and is
+    // removed as a service; then the lobby.
+    void clean();
+    void onGiveUpConfirmed();
+
+    std::shared_ptr<KingModel> _kingModel;
+
+    // ---- The match in the joined room: the room's replies into the model, the player's and the
+    // bot's choices out, the settlement once per match, the score sheet and results 3 s after a
+    // game or the match, rematch and giving up.
+public:
+    static constexpr double END_WINDOW_DELAY = 3;
+    static constexpr double GAME_END_AD_CHANCE = 0.25;
+
+    const std::shared_ptr<ScoreWin>& scoreWin() const { return _scoreWin; }
+    const std::shared_ptr<KingResultWin>& resultWin() const { return _resultWin; }
+    bool matchListening() const { return matchListening_; }
+
+protected:
+    // From post-construct: the give-up request, for the life of the app.
+    void initMatch();
+    // Entering a room: the room's replies and the choices are listened to.
+    void startMatch();
+    // From the clean-up: the room's replies are no longer read, pending windows are cancelled.
+    void stopMatch();
+    void showScoreWindow();
+    void showResultsWindow();
+
+private:
+    void onRoomReply(net::ExtensionResponseEvent& e);
+    void onMatchModelUpdate(di::Event& e);
+    void onTrumpSelected(di::Event& e);
+    void onContractSelected(di::Event& e);
+    void onPlayCardReq(di::Event& e);
+    void onGiveUpGame();
+    void onResultWinClosed();
+    void onMatchConnectionLost();
+    void sendRoom(const std::string& command, const net::ServerObject& params = {});
+
+    std::shared_ptr<ScoreWin> _scoreWin;
+    std::shared_ptr<KingResultWin> _resultWin;
+    bool matchListening_ = false;
+    // ---- end of the match
 };

@@ -95,6 +95,8 @@ struct Settings {
     WheelSettings wheel;
     TournamentSettings tournament;
     double tickSeconds = 0.1;  // period of the rooms' timer
+    // Every waiting time of a game room is multiplied by this (tests play whole matches fast).
+    double roomTimeScale = 1.0;
     std::size_t maxFrameBytes = 1 << 20;
 
     static Settings defaults();

@@ -270,7 +270,14 @@ net::ServerObject KingRoom::snapshotFor(SessionId session) const {
 namespace server::king {
 RoomFactory roomFactory() {
     return [](RoomContext& context, const RoomInfo& info) -> std::unique_ptr<Room> {
-        return std::make_unique<KingRoom>(context, info);
+        KingRoomOptions options;
+        const double k = context.settings().roomTimeScale;
+        MatchConfig& m = options.match;
+        for (double* t : {&m.contractSeconds, &m.cardSeconds, &m.grace, &m.botMinDelay, &m.botMaxDelay,
+                          &m.delegatedWait, &m.startPause, &m.trickPause, &m.gameCompletePause, &m.dealPause,
+                          &options.rematchWait})
+            *t *= k;
+        return std::make_unique<KingRoom>(context, info, options);
     };
 }
 }  // namespace server::king

@@ -124,8 +124,12 @@ TEST_F(AppAgainstServer, TheLoginReplyHasEveryKeyWithItsType) {
     const net::ServerObject& d = *lastLogin;
     for (const auto& k : keys) {
         auto type = d.typeOf(k.name);
-        if (k.always) EXPECT_TRUE(type.has_value()) << k.name;
-        if (type) EXPECT_EQ(*type, k.type) << k.name;
+        if (k.always) {
+            EXPECT_TRUE(type.has_value()) << k.name;
+        }
+        if (type) {
+            EXPECT_EQ(*type, k.type) << k.name;
+        }
     }
     auto elementsHave = [&](const char* array, std::initializer_list<const char*> intKeys) {
         for (const net::ServerObject& o : d.getArray(array).objects()) {

@@ -16,11 +16,17 @@
 
 namespace apptest {
 
-KingServer::KingServer(const std::filesystem::path& folder) : folder_(folder) {
+KingServer::KingServer(const std::filesystem::path& folder, const std::string& settingsJson) : folder_(folder) {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> args = {KING_SERVER_EXE, "--port",           "0", "--http-port", "0",
                                      "--db",          database().string()};
+    if (!settingsJson.empty()) {
+        const auto settingsPath = folder_ / "settings.json";
+        std::ofstream(settingsPath) << settingsJson;
+        args.push_back("--settings");
+        args.push_back(settingsPath.string());
+    }
     const std::string errPath = (folder_ / "server.log").string();
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");

@@ -10,7 +10,8 @@ namespace apptest {
 
 class KingServer {
 public:
-    explicit KingServer(const std::filesystem::path& folder);
+    // `settingsJson`, when given, is written beside the database and passed with --settings.
+    explicit KingServer(const std::filesystem::path& folder, const std::string& settingsJson = {});
     ~KingServer();
     KingServer(const KingServer&) = delete;
     KingServer& operator=(const KingServer&) = delete;

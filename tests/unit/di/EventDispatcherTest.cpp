@@ -85,7 +85,8 @@ TEST(EventDispatcher, ListenerMayRemoveItselfAndOffAllDropsAnOwner) {
     Recorder a{&log, "a"};
     d.on("X", &a, &Recorder::onEvent);
     d.on("Y", &a, &Recorder::onEvent);
-    d.on("Y", [&](di::Event&) { log.push_back("tagged"); }, &a);
+    d.on(
+        "Y", [&](di::Event&) { log.push_back("tagged"); }, &a);
     d.dispatchEventWith("X");
     d.dispatchEventWith("X");
     EXPECT_EQ(calls, 1);

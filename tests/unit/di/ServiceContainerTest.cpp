@@ -88,7 +88,8 @@ struct Fixture : ::testing::Test {
 
     Fixture() { container.setSubtreeWalker(&Node::walk); }
 
-    std::vector<di::ServiceEntry> basicServices(std::shared_ptr<Controller> a, std::shared_ptr<Controller> b) {
+    std::vector<di::ServiceEntry> basicServices(std::shared_ptr<Controller> a,
+                                                std::shared_ptr<Controller> b) {
         return {di::ServiceEntry(a), di::ServiceEntry(std::make_shared<Clock>()),
                 di::ServiceEntry(std::make_shared<MobileAnalytics>(), "analytics"), di::ServiceEntry(b, "b")};
     }
@@ -110,7 +111,8 @@ TEST_F(Fixture, EveryServiceIsInjectedBeforeAnyPostConstructRuns) {
 }
 
 TEST_F(Fixture, ByClassLookupNeedsTheExactClassAndMissingServicesThrow) {
-    container.build({di::ServiceEntry(std::make_shared<SubClock>()), di::ServiceEntry(std::make_shared<MobileAnalytics>())});
+    container.build({di::ServiceEntry(std::make_shared<SubClock>()),
+                     di::ServiceEntry(std::make_shared<MobileAnalytics>())});
     EXPECT_THROW(container.get<Clock>(), di::ServiceNotFound);      // registered as SubClock
     EXPECT_THROW(container.get<Analytics>(), di::ServiceNotFound);  // registered by class, not by "analytics"
     EXPECT_NO_THROW(container.get<SubClock>());

@@ -10,11 +10,13 @@
 #include "controllers/LocaleController.h"
 #include "controllers/SoundController.h"
 #include "controllers/TimerController.h"
+#include "display/Sprite.h"
 #include "events/AppEvent.h"
 #include "events/PurchaseEvent.h"
 #include "king/controllers/KingController.h"
 #include "models/AppModel.h"
 #include "models/BaseModel.h"
+#include "models/OnlineModel.h"
 #include "runtime/Log.h"
 
 namespace apptest {
@@ -65,16 +67,19 @@ AppWiring::AppWiring(const std::filesystem::path& storeFolder, std::uint16_t por
     }
 
     container = std::make_unique<di::ServiceContainer>(bus, nullptr);
-    std::vector<di::ServiceEntry> services = {std::make_shared<SoundController>(),
-                                              std::make_shared<LayoutController>(800, 600),
-                                              std::make_shared<LocaleController>(),
-                                              local,
-                                              server,
-                                              timer,
-                                              model,
-                                              di::ServiceEntry(analytics, "analytics"),
-                                              di::ServiceEntry(fb, "fbController"),
-                                              di::ServiceEntry(game, "gameController")};
+    std::vector<di::ServiceEntry> services = {
+        std::make_shared<SoundController>(),
+        std::make_shared<LayoutController>(800, 600),
+        std::make_shared<LocaleController>(),
+        local,
+        server,
+        timer,
+        model,
+        di::ServiceEntry(analytics, "analytics"),
+        di::ServiceEntry(fb, "fbController"),
+        std::make_shared<OnlineModel>(),
+        di::ServiceEntry(std::make_shared<display::Sprite>(), "displayRoot"),
+        di::ServiceEntry(game, "gameController")};
     for (const auto& e : services) services_.push_back(e.object);
     container->build(std::move(services));
 }
@@ -100,6 +105,8 @@ AppWiring::~AppWiring() {
     game->server.reset();
     game->appModel.reset();
     game->fbController.reset();
+    game->onlineModel.reset();
+    game->displayRoot.reset();
     model->timerController.reset();
     local->appModel.reset();
     for (const auto& s : services_) container->removeService(s);

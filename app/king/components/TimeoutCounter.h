@@ -1,0 +1,45 @@
+// The local player's turn timer: the seconds left to choose a contract or a card, shown only
+// after the first 5 s of a turn and only while a game is on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "components/BaseComponent.h"
+
+class KingModel;
+class Countdown;
+namespace ui {
+class Label;
+}
+
+class TimeoutCounter : public BaseComponent {
+public:
+    static constexpr double SHOW_DELAY = 5.0;
+    static constexpr double FADE_IN = 0.2;
+
+    // `tableArea` is the table area in stage units; the label sits in its top-left corner.
+    explicit TimeoutCounter(display::Rectangle tableArea);
+    ~TimeoutCounter() override;
+
+    void inject(di::Injector& in) override;
+    // Builds the label and follows the injected model's countdown, if there is one.
+    void create() override;
+    // Follows this model's turn countdown instead.
+    void bindTo(const std::shared_ptr<KingModel>& model);
+
+    const std::shared_ptr<ui::Label>& label() const { return label_; }
+    std::int32_t secondsRemaining() const { return _secondsRemaining; }
+
+    std::shared_ptr<KingModel> kingModel;
+
+    void destroy() override;
+
+private:
+    void onCountdown(di::Event& e);
+    void hideNow();
+
+    std::shared_ptr<ui::Label> label_;
+    std::shared_ptr<Countdown> countdown_;
+    std::int32_t _secondsRemaining = 0;
+};

@@ -1,0 +1,4 @@
+#include "views/KingLobby.h"
+
+KingLobby::KingLobby() = default;
+KingLobby::~KingLobby() = default;
