@@ -115,10 +115,8 @@ void KingResultWin::drawAfterSizing() {
     drawBannerHeader(locale->getTranslation("T_Results"), kHeaderRect);
     startRow();
     std::weak_ptr<display::DisplayObject> weak = weak_from_this();
-    auto button = [&](const std::string& text, const std::string& skin, const std::string& name,
-                      auto action) {
+    auto button = [&](const std::string& text, const std::string& skin, auto action) {
         auto b = uiFactory->getButton(BUT_WIDTH, BUT_HEIGHT, locale->getTranslation(text), skin);
-        b->setName(name);
         b->on(
             display::Event::TRIGGERED,
             [weak, action](di::Event&) {
@@ -128,11 +126,12 @@ void KingResultWin::drawAfterSizing() {
         addElement(b);
         return b;
     };
-    button("T_Lobby", "redBut", "lobbyBut", [](KingResultWin& w) { w.choose(false); });
-    rematchBut_ = button("T_Rematch", "blueBut", "rematchBut", [](KingResultWin& w) { w.choose(true); });
+    button("T_Lobby", "redBut", [](KingResultWin& w) { w.choose(false); })->setName("lobbyBut");
+    rematchBut_ = button("T_Rematch", "blueBut", [](KingResultWin& w) { w.choose(true); });
+    rematchBut_->setName("rematchBut");
     if (!appModel || !appModel->playerHasTierFee()) {
         setEnabled(rematchBut_, false, 0.5, 0);
-        button("T_Shop", "greenBut", "shopBut", [](KingResultWin& w) { w.openShop(); });
+        button("T_Shop", "greenBut", [](KingResultWin& w) { w.openShop(); })->setName("shopBut");
     }
     endRow();
 }
