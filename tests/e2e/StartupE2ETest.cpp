@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "HeadlessApp.h"
 #include "Orlenta.h"
 #include "display/Window.h"
 #include "events/AppEvent.h"
@@ -15,29 +16,7 @@
 
 namespace {
 
-struct App {
-    tween::ScopedManager tweens;
-    runtime::FrameLoop loop;
-    runtime::Lifecycle lifecycle;
-    display::Window window{[] {
-        display::WindowOptions o;
-        o.headless = true;
-        return o;
-    }()};
-    runtime::StepHandle steps[2];
-    std::unique_ptr<Orlenta> app;
-
-    App() {
-        steps[0] = loop.add(runtime::FramePhase::Tweens, [this](double dt) { tweens.advance(dt); });
-        steps[1] = loop.add(runtime::FramePhase::EnterFrame, [this](double dt) {
-            if (app && app->gpuDisplay().running) window.stage().advanceFrame(dt);
-        });
-        NativeStage native{window, loop, lifecycle, runtime::DeviceProfile{},
-                           runtime::AppFolder::get().root()};
-        app = std::make_unique<Orlenta>(native);
-        lifecycle.activate();
-    }
-    BaseMain& root() { return *app->gpuDisplay().root; }
+struct App : e2e::HeadlessApp {
     // Steps frames until `done` holds or `seconds` of app time have gone.
     template <class F>
     bool runUntil(F done, double seconds) {

@@ -26,6 +26,40 @@ void colorSet(double v, float& r, float& g, float& b) {
     b = (c & 255) / 255.0f;
 }
 
+// The strength and tint both shines have.
+bool glowGet(std::string_view p, float intensity, float r, float g, float b, double& out) {
+    if (p == "intensity")
+        out = intensity;
+    else if (p == "red")
+        out = r;
+    else if (p == "green")
+        out = g;
+    else if (p == "blue")
+        out = b;
+    else if (p == "color")
+        return colorGet(r, g, b, out);
+    else
+        return false;
+    return true;
+}
+
+bool glowSet(std::string_view p, double v, float& intensity, float& r, float& g, float& b) {
+    auto f = static_cast<float>(v);
+    if (p == "intensity")
+        intensity = f;
+    else if (p == "red")
+        r = f;
+    else if (p == "green")
+        g = f;
+    else if (p == "blue")
+        b = f;
+    else if (p == "color")
+        colorSet(v, r, g, b);
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 void ShineFilter::apply(Renderer& r, TextureRoot&, int w, int h) {
@@ -54,41 +88,20 @@ void ShineFilter::apply(Renderer& r, TextureRoot&, int w, int h) {
 bool ShineFilter::tweenGet(std::string_view p, double& out) const {
     if (p == "position")
         out = position;
-    else if (p == "intensity")
-        out = intensity;
     else if (p == "angleCorrection")
         out = angleCorrection;
-    else if (p == "red")
-        out = red;
-    else if (p == "green")
-        out = green;
-    else if (p == "blue")
-        out = blue;
-    else if (p == "color")
-        return colorGet(red, green, blue, out);
     else
-        return false;
+        return glowGet(p, intensity, red, green, blue, out);
     return true;
 }
 
 bool ShineFilter::tweenSet(std::string_view p, double v) {
-    auto f = static_cast<float>(v);
     if (p == "position")
-        position = f;
-    else if (p == "intensity")
-        intensity = f;
+        position = static_cast<float>(v);
     else if (p == "angleCorrection")
-        angleCorrection = f;
-    else if (p == "red")
-        red = f;
-    else if (p == "green")
-        green = f;
-    else if (p == "blue")
-        blue = f;
-    else if (p == "color")
-        colorSet(v, red, green, blue);
+        angleCorrection = static_cast<float>(v);
     else
-        return false;
+        return glowSet(p, v, intensity, red, green, blue);
     return true;
 }
 
@@ -104,36 +117,11 @@ void SimpleShineFilter::apply(Renderer& r, TextureRoot&, int w, int h) {
 }
 
 bool SimpleShineFilter::tweenGet(std::string_view p, double& out) const {
-    if (p == "intensity")
-        out = intensity;
-    else if (p == "red")
-        out = red;
-    else if (p == "green")
-        out = green;
-    else if (p == "blue")
-        out = blue;
-    else if (p == "color")
-        return colorGet(red, green, blue, out);
-    else
-        return false;
-    return true;
+    return glowGet(p, intensity, red, green, blue, out);
 }
 
 bool SimpleShineFilter::tweenSet(std::string_view p, double v) {
-    auto f = static_cast<float>(v);
-    if (p == "intensity")
-        intensity = f;
-    else if (p == "red")
-        red = f;
-    else if (p == "green")
-        green = f;
-    else if (p == "blue")
-        blue = f;
-    else if (p == "color")
-        colorSet(v, red, green, blue);
-    else
-        return false;
-    return true;
+    return glowSet(p, v, intensity, red, green, blue);
 }
 
 }  // namespace display

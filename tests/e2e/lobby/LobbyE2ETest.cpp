@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "../HeadlessApp.h"
 #include "Orlenta.h"
 #include "components/AlertWindow.h"
 #include "components/BaseButton.h"
@@ -96,30 +97,7 @@ private:
     std::uint16_t port_ = 0;
 };
 
-struct App {
-    tween::ScopedManager tweens;
-    runtime::FrameLoop loop;
-    runtime::Lifecycle lifecycle;
-    display::Window window{[] {
-        display::WindowOptions o;
-        o.headless = true;
-        return o;
-    }()};
-    runtime::StepHandle steps[2];
-    std::unique_ptr<Orlenta> app;
-
-    App() {
-        steps[0] = loop.add(runtime::FramePhase::Tweens, [this](double dt) { tweens.advance(dt); });
-        steps[1] = loop.add(runtime::FramePhase::EnterFrame, [this](double dt) {
-            if (app && app->gpuDisplay().running) window.stage().advanceFrame(dt);
-        });
-        NativeStage native{window, loop, lifecycle, runtime::DeviceProfile{},
-                           runtime::AppFolder::get().root()};
-        app = std::make_unique<Orlenta>(native);
-        lifecycle.activate();
-    }
-    BaseMain& root() { return *app->gpuDisplay().root; }
-    di::ServiceContainer* container() { return app->gpuDisplay().root ? root().serviceContainer() : nullptr; }
+struct App : e2e::HeadlessApp {
     BaseGameController& game() { return *container()->get<BaseGameController>("gameController"); }
     AppModel& model() { return *container()->get<AppModel>(); }
     display::DisplayObject* find(const char* name) {
@@ -140,26 +118,13 @@ struct App {
     }
     void tap(display::DisplayObject* obj, const char* what) {
         ASSERT_NE(obj, nullptr) << what;
-        const auto b = obj->getBounds(nullptr);
-        window.stage().touchProcessor().tap(b.x + b.width / 2, b.y + b.height / 2);
+        tapOn(*obj);
     }
     // Saves the screen and checks that it is not blank.
     void shot(const std::string& name) {
         const std::string path = std::string(KING_SHOT_DIR) + "/" + name + ".png";
         ASSERT_TRUE(window.renderToPng(path));
-        SDL_Surface* raw = IMG_Load(path.c_str());
-        ASSERT_NE(raw, nullptr);
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(raw);
-        std::set<std::uint32_t> colours;
-        for (int y = 0; y < s->h; y += 9) {
-            for (int x = 0; x < s->w; x += 9) {
-                const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-                colours.insert((p[0] << 16) | (p[1] << 8) | p[2]);
-            }
-        }
-        SDL_FreeSurface(s);
-        EXPECT_GT(colours.size(), 20u) << name << " looks blank";
+        EXPECT_GT(e2e::colourCount(path), 20u) << name << " looks blank";
     }
 };
 

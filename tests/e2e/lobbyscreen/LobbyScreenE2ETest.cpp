@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "KingServer.h"
+#include "../HeadlessApp.h"
 #include "Orlenta.h"
 #include "components/TierMenu.h"
 #include "controllers/BaseGameController.h"
@@ -33,49 +34,7 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
-// A copy of the packaged folder whose client configuration points at the test's server.
-fs::path makeAppFolder(const fs::path& dir, std::uint16_t port) {
-    const fs::path app = dir / "app";
-    fs::create_directories(app);
-    for (const auto& entry : fs::directory_iterator(KING_ASSET_DIR)) {
-        if (entry.path().filename() == "server-config.xml") continue;
-        fs::create_directory_symlink(entry.path(), app / entry.path().filename());
-    }
-    std::ofstream(app / "server-config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                             << "<ServerClientConfig>\n  <ip>127.0.0.1</ip>\n  <port>" << port
-                                             << "</port>\n  <zone>King</zone>\n  <debug>false</debug>\n"
-                                             << "  <httpPort>1</httpPort>\n  <useTunnel>false</useTunnel>\n"
-                                             << "  <tunnelPollingRate>500</tunnelPollingRate>\n"
-                                             << "</ServerClientConfig>\n";
-    return app;
-}
-
-struct App {
-    tween::ScopedManager tweens;
-    runtime::FrameLoop loop;
-    runtime::Lifecycle lifecycle;
-    display::Window window{[] {
-        display::WindowOptions o;
-        o.headless = true;
-        return o;
-    }()};
-    runtime::StepHandle steps[2];
-    std::unique_ptr<Orlenta> app;
-
-    App() {
-        steps[0] = loop.add(runtime::FramePhase::Tweens, [this](double dt) { tweens.advance(dt); });
-        steps[1] = loop.add(runtime::FramePhase::EnterFrame, [this](double dt) {
-            if (app && app->gpuDisplay().running) window.stage().advanceFrame(dt);
-        });
-        NativeStage native{window, loop, lifecycle, runtime::DeviceProfile{},
-                           runtime::AppFolder::get().root()};
-        app = std::make_unique<Orlenta>(native);
-        lifecycle.activate();
-    }
-    BaseMain& root() { return *app->gpuDisplay().root; }
-    display::DisplayObject* find(const char* name) {
-        return app->gpuDisplay().root ? root().findByName(name) : nullptr;
-    }
+struct App : e2e::HeadlessApp {
     // Frames of app time; the server answers in real time, so each frame also lets a little pass.
     template <class F>
     bool runUntil(F done, double seconds) {
@@ -92,8 +51,7 @@ struct App {
     void tap(const char* name) {
         auto* obj = find(name);
         ASSERT_NE(obj, nullptr) << name;
-        const auto b = obj->getBounds(nullptr);
-        window.stage().touchProcessor().tap(b.x + b.width / 2, b.y + b.height / 2);
+        tapOn(*obj);
     }
     void swipe(const display::DisplayObject& over, float dx) {
         const auto b = over.getBounds(nullptr);
@@ -112,19 +70,7 @@ struct App {
     void shot(const std::string& name) {
         const std::string path = std::string(KING_SHOT_DIR) + "/" + name + ".png";
         ASSERT_TRUE(window.renderToPng(path));
-        SDL_Surface* raw = IMG_Load(path.c_str());
-        ASSERT_NE(raw, nullptr);
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(raw);
-        std::set<std::uint32_t> colours;
-        for (int y = 0; y < s->h; y += 9) {
-            for (int x = 0; x < s->w; x += 9) {
-                const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-                colours.insert((p[0] << 16) | (p[1] << 8) | p[2]);
-            }
-        }
-        SDL_FreeSurface(s);
-        EXPECT_GT(colours.size(), 40u) << name << " looks blank";
+        EXPECT_GT(e2e::colourCount(path), 40u) << name << " looks blank";
     }
 };
 
@@ -154,7 +100,7 @@ TEST(LobbyScreen, TierMenuAndGiftAgainstTheServer) {
     fs::create_directories(dir);
     apptest::KingServer server(dir);
     runtime::Settings::global().set(runtime::Settings::APP_FOLDER,
-                                    makeAppFolder(dir, server.port()).string());
+                                    e2e::makeAppFolder(dir, server.port(), KING_ASSET_DIR).string());
     runtime::Settings::global().set(runtime::Settings::DATA_FOLDER, (dir / "data").string());
     ASSERT_TRUE(fs::equivalent(runtime::AppFolder::get().root(), dir / "app"))
         << "the app folder was fixed before the test";

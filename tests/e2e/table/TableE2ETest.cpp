@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "KingServer.h"
+#include "../HeadlessApp.h"
 #include "Orlenta.h"
 #include "components/BaseWindow.h"
 #include "components/IngameMenu.h"
@@ -48,22 +49,6 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
-fs::path makeAppFolder(const fs::path& dir, std::uint16_t port) {
-    const fs::path app = dir / "app";
-    fs::create_directories(app);
-    for (const auto& entry : fs::directory_iterator(KING_ASSET_DIR)) {
-        if (entry.path().filename() == "server-config.xml") continue;
-        fs::create_directory_symlink(entry.path(), app / entry.path().filename());
-    }
-    std::ofstream(app / "server-config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                             << "<ServerClientConfig>\n  <ip>127.0.0.1</ip>\n  <port>" << port
-                                             << "</port>\n  <zone>King</zone>\n  <debug>false</debug>\n"
-                                             << "  <httpPort>1</httpPort>\n  <useTunnel>false</useTunnel>\n"
-                                             << "  <tunnelPollingRate>500</tunnelPollingRate>\n"
-                                             << "</ServerClientConfig>\n";
-    return app;
-}
-
 struct Stored {
     std::int64_t money = -1, experience = -1;
 };
@@ -94,7 +79,7 @@ public:
         fs::create_directories(dir_);
         server_ = std::make_unique<apptest::KingServer>(dir_);
         runtime::Settings::global().set(runtime::Settings::APP_FOLDER,
-                                        makeAppFolder(dir_, server_->port()).string());
+                                        e2e::makeAppFolder(dir_, server_->port(), KING_ASSET_DIR).string());
         runtime::Settings::global().set(runtime::Settings::DATA_FOLDER, (dir_ / "data").string());
         steps_[0] = loop_.add(runtime::FramePhase::Tweens, [this](double dt) { tweens_.advance(dt); });
         steps_[1] = loop_.add(runtime::FramePhase::EnterFrame, [this](double dt) {
@@ -165,18 +150,7 @@ public:
     void shot(const std::string& what) {
         const std::string path = std::string(KING_SHOT_DIR) + "/" + name_ + "-" + what + ".png";
         ASSERT_TRUE(window_.renderToPng(path));
-        SDL_Surface* raw = IMG_Load(path.c_str());
-        ASSERT_NE(raw, nullptr);
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(raw);
-        std::set<std::uint32_t> colours;
-        for (int y = 0; y < s->h; y += 9)
-            for (int x = 0; x < s->w; x += 9) {
-                const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-                colours.insert((p[0] << 16) | (p[1] << 8) | p[2]);
-            }
-        SDL_FreeSurface(s);
-        EXPECT_GT(colours.size(), 40u) << what << " looks blank";
+        EXPECT_GT(e2e::colourCount(path), 40u) << what << " looks blank";
         shots.insert(what);
     }
 
