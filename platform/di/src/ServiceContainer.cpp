@@ -1,6 +1,7 @@
 #include "di/ServiceContainer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace di {
 
@@ -66,12 +67,36 @@ void ServiceContainer::recordSlot(Injectable* owner, const Injectable* held, std
 
 void ServiceContainer::registerEntry(const ServiceEntry& e) {
     if (!e.object) return;
-    if (e.id)
-        byId_[*e.id] = e.object;
-    else {
-        const Injectable& obj = *e.object;
-        byClass_[std::type_index(typeid(obj))] = e.object;
+    std::shared_ptr<Injectable>& key = e.id ? byId_[*e.id] : byClass_[std::type_index(typeid(*e.object))];
+    std::shared_ptr<Injectable> replaced = std::exchange(key, e.object);
+    // The object that gave up its key is no longer a service: its recorded slots, and the slots
+    // that hold it, must not be reset after it has gone.
+    if (replaced && replaced != e.object && !registered(*replaced)) forgetSlots(*replaced);
+}
+
+bool ServiceContainer::registered(const Injectable& object) const {
+    auto same = [&object](const auto& entry) { return entry.second.get() == &object; };
+    return std::any_of(byClass_.begin(), byClass_.end(), same) ||
+           std::any_of(byId_.begin(), byId_.end(), same);
+}
+
+void ServiceContainer::forgetSlots(const Injectable& object) {
+    std::vector<Slot> keep;
+    keep.reserve(slots_.size());
+    auto slots = std::move(slots_);
+    slots_.clear();
+    for (auto& sl : slots) {
+        if (sl.owner == &object || sl.held == &object) {
+            // The object lets go of what it holds too, so a service that was injected with itself
+            // does not keep itself alive.
+            sl.reset();
+            continue;
+        }
+        keep.push_back(std::move(sl));
     }
+    // Slots recorded while the resets ran (none are expected) are kept.
+    for (auto& sl : slots_) keep.push_back(std::move(sl));
+    slots_ = std::move(keep);
 }
 
 void ServiceContainer::injectService(Injectable& s) {
@@ -108,22 +133,11 @@ void ServiceContainer::addService(std::shared_ptr<Injectable> object, std::optio
 }
 
 void ServiceContainer::removeService(const std::shared_ptr<Injectable>& object) {
-    const Injectable* held = object.get();
+    if (!object) return;
+    // Held here until the slots are cleared: the last reference may be one of them.
+    std::shared_ptr<Injectable> keepAlive = object;
     // Every slot of every service that holds the object is cleared; the object's own records go too.
-    std::vector<Slot> keep;
-    keep.reserve(slots_.size());
-    auto slots = std::move(slots_);
-    slots_.clear();
-    for (auto& sl : slots) {
-        if (sl.owner == object.get() || sl.held == held) {
-            // The removed service lets go of what it holds too, so a service that was injected
-            // with itself does not keep itself alive.
-            sl.reset();
-            continue;
-        }
-        keep.push_back(std::move(sl));
-    }
-    slots_ = std::move(keep);
+    forgetSlots(*object);
     for (auto it = byClass_.begin(); it != byClass_.end();)
         it = it->second == object ? byClass_.erase(it) : std::next(it);
     for (auto it = byId_.begin(); it != byId_.end();)

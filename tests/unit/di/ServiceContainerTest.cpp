@@ -129,6 +129,37 @@ TEST_F(Fixture, ASecondObjectOfTheSameClassReplacesTheFirst) {
     EXPECT_EQ(container.get<Clock>(), second);
 }
 
+TEST_F(Fixture, AReplacedServiceIsLetGoLikeARemovedOneAndItsSlotsAreNeverTouchedAgain) {
+    auto a = std::make_shared<Controller>(log, "a");
+    auto b = std::make_shared<Controller>(log, "b");
+    container.build(basicServices(a, b));
+    auto model = std::make_shared<GameModel>();
+    container.addService(model);
+    b->wantsGameModel = true;
+    container.addService(b, "b");
+    ASSERT_EQ(b->gameModel, model);
+
+    // A second controller takes the first one's class key; the first then goes away.
+    std::weak_ptr<Controller> first = a;
+    container.addService(std::make_shared<Controller>(log, "second"));
+    a.reset();
+    EXPECT_TRUE(first.expired()) << "the replaced service is not kept by its own records";
+    // The first one's clock slot was on record: removing the clock must not write into it.
+    container.removeService(container.get<Clock>());
+    EXPECT_EQ(container.get<Controller>()->clock, nullptr);
+
+    // A holder of a replaced service lets it go, as it would a removed one.
+    std::weak_ptr<GameModel> firstModel = model;
+    model.reset();
+    auto next = std::make_shared<GameModel>();
+    container.addService(next);
+    EXPECT_EQ(container.get<GameModel>(), next);
+    EXPECT_EQ(b->gameModel, nullptr);
+    EXPECT_TRUE(firstModel.expired());
+    container.removeService(next);
+    EXPECT_TRUE(b->analytics) << "slots of other services stay";
+}
+
 TEST_F(Fixture, DisplayObjectsAreInjectedInsideTheAddButNotTheirEarlierChildren) {
     container.build({di::ServiceEntry(std::make_shared<Clock>())});
     auto view = std::make_shared<View>();

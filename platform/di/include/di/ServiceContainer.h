@@ -139,6 +139,10 @@ class ServiceContainer {
     std::shared_ptr<Injectable> lookupId(const std::string& id) const;
     void recordSlot(Injectable* owner, const Injectable* held, std::function<void()> reset);
     void registerEntry(const ServiceEntry& e);
+    // Whether the object is still registered under some key.
+    bool registered(const Injectable& object) const;
+    // Resets and drops every slot that the object owns or that holds it.
+    void forgetSlots(const Injectable& object);
     void injectService(Injectable& s);
     void handleAdded(Event& e);
     void handleRemoved(Event& e);
