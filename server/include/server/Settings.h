@@ -97,6 +97,9 @@ struct Settings {
     double tickSeconds = 0.1;  // period of the rooms' timer
     // Every waiting time of a game room is multiplied by this (tests play whole matches fast).
     double roomTimeScale = 1.0;
+    // A King game's end to the collection of its cards for the next deal: the app opens the score
+    // sheet 3 s after the end, and the rest is the players' time to read it (scaled as above).
+    double betweenGamesSeconds = 15.0;
     std::size_t maxFrameBytes = 1 << 20;
 
     static Settings defaults();

@@ -273,6 +273,7 @@ RoomFactory roomFactory() {
         KingRoomOptions options;
         const double k = context.settings().roomTimeScale;
         MatchConfig& m = options.match;
+        m.gameCompletePause = context.settings().betweenGamesSeconds;
         for (double* t : {&m.contractSeconds, &m.cardSeconds, &m.grace, &m.botMinDelay, &m.botMaxDelay,
                           &m.delegatedWait, &m.startPause, &m.trickPause, &m.gameCompletePause, &m.dealPause,
                           &options.rematchWait})

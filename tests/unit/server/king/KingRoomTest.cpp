@@ -292,5 +292,22 @@ TEST_F(KingRoomTest, RematchRunsTheNextMatchByUpdatesOnly_WithTheSameObjects) {
     }
 }
 
+TEST(KingRoomFactoryTest, ThePauseBetweenGamesLeavesTimeToReadTheScoreSheetAndIsASetting) {
+    FakeContext ctx;
+    const RoomInfo info{1, "King_3_1", "King", 3, 100, 400};
+    auto pauseOf = [&] {
+        auto room = roomFactory()(ctx, info);
+        return static_cast<KingRoom&>(*room).match().config().gameCompletePause;
+    };
+    // The sheet opens 3 s after a game; the default leaves well over that to read it.
+    EXPECT_DOUBLE_EQ(pauseOf(), 15.0);
+    ctx.cfg.betweenGamesSeconds = 40;
+    EXPECT_DOUBLE_EQ(pauseOf(), 40.0);
+    ctx.cfg.roomTimeScale = 0.5;
+    EXPECT_DOUBLE_EQ(pauseOf(), 20.0);
+    EXPECT_DOUBLE_EQ(Settings::fromJsonText(R"({"betweenGamesSeconds": 30})").betweenGamesSeconds, 30.0);
+    EXPECT_DOUBLE_EQ(Settings::fromJsonText(R"({"betweenGamesSeconds": 0})").betweenGamesSeconds, 15.0);
+}
+
 }  // namespace
 }  // namespace server::king
