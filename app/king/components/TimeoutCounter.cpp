@@ -1,6 +1,7 @@
 #include "king/components/TimeoutCounter.h"
 
 #include "controllers/LayoutController.h"
+#include "controllers/LocaleController.h"
 #include "controllers/UserInterfaceFactory.h"
 #include "di/ServiceContainer.h"
 #include "events/TimeEvent.h"
@@ -13,7 +14,9 @@ TimeoutCounter::TimeoutCounter(display::Rectangle tableArea) : BaseComponent(tab
     setTouchable(false);
 }
 
-TimeoutCounter::~TimeoutCounter() = default;
+TimeoutCounter::~TimeoutCounter() {
+    unbind();
+}
 
 void TimeoutCounter::inject(di::Injector& in) {
     BaseComponent::inject(in);
@@ -32,20 +35,36 @@ void TimeoutCounter::create() {
     label_->setAlpha(0);
     label_->setVisible(false);
     addChild(label_);
+    // Below the trick, above the own hand: where the player looks for the card that went.
+    notice_ = uiFactory->getLabel("", 3.5, 60, 6, area);
+    notice_->setPosition(static_cast<float>(layout->relX(20, area)),
+                         static_cast<float>(layout->relY(64, area)));
+    notice_->setAlpha(0);
+    notice_->setVisible(false);
+    addChild(notice_);
     if (kingModel) bindTo(kingModel);
 }
 
 void TimeoutCounter::bindTo(const std::shared_ptr<KingModel>& model) {
+    // Subscribed directly, not through the listener map: binding the same model again must leave
+    // the counter subscribed once, and unbind() is the one way out.
+    unbind();
+    kingModel = model;
+    countdown_ = model ? model->timeout : nullptr;
+    _secondsRemaining = 0;
+    turnTop_ = 0;
+    if (model) model->on(KingModel::TURN_PLAYED_FOR_YOU, this, &TimeoutCounter::onPlayedForYou);
+    if (!countdown_) return;
+    for (const char* t : {TimeEvent::TICK, TimeEvent::COMPLETE, TimeEvent::RESET})
+        countdown_->on(t, this, &TimeoutCounter::onCountdown);
+}
+
+void TimeoutCounter::unbind() {
     if (countdown_) {
         for (const char* t : {TimeEvent::TICK, TimeEvent::COMPLETE, TimeEvent::RESET})
             countdown_->off(t, this, &TimeoutCounter::onCountdown);
     }
-    kingModel = model;
-    countdown_ = model ? model->timeout : nullptr;
-    _secondsRemaining = 0;
-    if (!countdown_) return;
-    for (const char* t : {TimeEvent::TICK, TimeEvent::COMPLETE, TimeEvent::RESET})
-        addMap(countdown_, t, this, &TimeoutCounter::onCountdown);
+    if (kingModel) kingModel->off(KingModel::TURN_PLAYED_FOR_YOU, this, &TimeoutCounter::onPlayedForYou);
 }
 
 void TimeoutCounter::hideNow() {
@@ -64,7 +83,13 @@ void TimeoutCounter::onCountdown(di::Event&) {
         if (s > _secondsRemaining) {
             // A new turn: the player gets a few quiet seconds before the clock shows.
             hideNow();
+            turnTop_ = s;
             addTween(tween::to(label_, FADE_IN, {{"autoAlpha", 1}}, {.delay = SHOW_DELAY}));
+        } else if (turnTop_ - s >= static_cast<std::int32_t>(SHOW_DELAY) && !label_->visible()) {
+            // The quiet seconds are counted by the turn's own clock too: when frames come slowly,
+            // animation time falls behind the wall clock and the delay alone would outlast the turn.
+            tween::killTweensOf(label_);
+            addTween(tween::to(label_, FADE_IN, {{"autoAlpha", 1}}));
         }
         label_->setText(std::to_string(s));
     } else {
@@ -74,8 +99,21 @@ void TimeoutCounter::onCountdown(di::Event&) {
     _secondsRemaining = s;
 }
 
+void TimeoutCounter::onPlayedForYou(di::Event& e) {
+    if (!notice_) return;
+    const auto* left = std::any_cast<std::int32_t>(&e.data);
+    notice_->setText(locale ? locale->getTranslation(PLAYED_FOR_YOU, {std::to_string(left ? *left : 0)})
+                            : PLAYED_FOR_YOU);
+    tween::killTweensOf(notice_);
+    notice_->setAlpha(0);
+    notice_->setVisible(false);
+    addTween(tween::to(notice_, FADE_IN, {{"autoAlpha", 1}}));
+    addTween(tween::to(notice_, NOTICE_FADE, {{"autoAlpha", 0}}, {.delay = FADE_IN + NOTICE_HOLD}));
+}
+
 void TimeoutCounter::destroy() {
     if (destroyed()) return;
+    unbind();
     countdown_.reset();
     BaseComponent::destroy();
 }

@@ -1,5 +1,6 @@
 // The local player's turn timer: the seconds left to choose a contract or a card, shown only
-// after the first 5 s of a turn and only while a game is on.
+// after the first 5 s of a turn and only while a game is on. When a turn ran out and the bot
+// moved for the player, a short notice says so.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,9 @@ class TimeoutCounter : public BaseComponent {
 public:
     static constexpr double SHOW_DELAY = 5.0;
     static constexpr double FADE_IN = 0.2;
+    static constexpr double NOTICE_HOLD = 3.0;
+    static constexpr double NOTICE_FADE = 0.5;
+    static constexpr const char* PLAYED_FOR_YOU = "T_TurnPlayedForYou";
 
     // `tableArea` is the table area in stage units; the label sits in its top-left corner.
     explicit TimeoutCounter(display::Rectangle tableArea);
@@ -29,6 +33,7 @@ public:
     void bindTo(const std::shared_ptr<KingModel>& model);
 
     const std::shared_ptr<ui::Label>& label() const { return label_; }
+    const std::shared_ptr<ui::Label>& notice() const { return notice_; }
     std::int32_t secondsRemaining() const { return _secondsRemaining; }
 
     std::shared_ptr<KingModel> kingModel;
@@ -37,9 +42,14 @@ public:
 
 private:
     void onCountdown(di::Event& e);
+    void onPlayedForYou(di::Event& e);
     void hideNow();
+    void unbind();
 
     std::shared_ptr<ui::Label> label_;
+    std::shared_ptr<ui::Label> notice_;
     std::shared_ptr<Countdown> countdown_;
     std::int32_t _secondsRemaining = 0;
+    // The countdown at the turn's first event, from which the quiet seconds are counted.
+    std::int32_t turnTop_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "king/controllers/KingController.h"
 
 #include "components/BaseWindow.h"
+#include "components/ChatPanel.h"
 #include "components/GiveUpWin.h"
 #include "constants/C_CommType.h"
 #include "di/EventBus.h"
@@ -46,8 +47,20 @@ void KingController::onNavigationToGameView(di::Event& e) {
 
 void KingController::onGiveUpConfirmed() {
     auto room = _gameRoom;
+    const bool timedOut = _kingModel && _kingModel->gaveUpOnTimeouts();
     clean();
     if (room) server->leaveRoom(*room);
+    // Without a word the player would find himself in the lobby, charged, not knowing why.
+    if (timedOut) showAlert(TIMED_OUT_ALERT);
+}
+
+bool KingController::tableInView() const {
+    if (overlayView()) return false;
+    for (const auto& w : windows())
+        if (w && w->visible() && !w->isClosing) return false;
+    auto* table = dynamic_cast<KingView*>(mainView().get());
+    const auto& chat = table ? table->chatPanel() : nullptr;
+    return !(chat && chat->visible() && chat->touchable());
 }
 
 void KingController::clean() {
@@ -80,7 +93,10 @@ void KingController::startMatch() {
     dispatcher->on(CardEvent::PLAY_CARD_REQ, this, &KingController::onPlayCardReq);
     dispatcher->on(KingEvent::TRUMP_SELECTED, this, &KingController::onTrumpSelected);
     dispatcher->on(KingEvent::NEGATIVE_CONTRACT_SELECTED, this, &KingController::onContractSelected);
-    if (_kingModel) _kingModel->on(KingEvent::MODEL_UPDATE, this, &KingController::onMatchModelUpdate);
+    if (_kingModel) {
+        _kingModel->on(KingEvent::MODEL_UPDATE, this, &KingController::onMatchModelUpdate);
+        _kingModel->setTableInView([this] { return tableInView(); });
+    }
 }
 
 void KingController::stopMatch() {
@@ -104,6 +120,7 @@ void KingController::onRoomReply(net::ExtensionResponseEvent& e) {
     if (e.roomId && _gameRoom && *e.roomId != _gameRoom->id) return;
     if (e.cmd == C_CommType::INIT_GAME) {
         _kingModel->fromServerObject(e.params);
+        if (!_kingModel) return;  // its first turn ran out and gave the match up
         KingEvent init(KingEvent::MODEL_INIT);
         dispatcher->dispatchEvent(init);
     } else if (e.cmd == C_CommType::MODEL_UPDATED) {

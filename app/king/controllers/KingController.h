@@ -25,6 +25,8 @@ public:
     void postConstruct() override;
 
     const std::shared_ptr<KingModel>& kingModel() const { return _kingModel; }
+    // Whether the player sees the table: no window, overlay screen or chat panel over it.
+    bool tableInView() const;
 
 protected:
     // The table is shown: the server is told that the player is ready.
@@ -43,6 +45,8 @@ protected:
 public:
     static constexpr double END_WINDOW_DELAY = 3;
     static constexpr double GAME_END_AD_CHANCE = 0.25;
+    // Shown in the lobby after the third expired turn has given the match up.
+    static constexpr const char* TIMED_OUT_ALERT = "T_TimedOutGaveUp";
 
     const std::shared_ptr<ScoreWin>& scoreWin() const { return _scoreWin; }
     const std::shared_ptr<KingResultWin>& resultWin() const { return _resultWin; }

@@ -66,10 +66,12 @@ void KingModel::postConstruct() {
     if (postConstructed_) return;
     postConstructed_ = true;
     timeout->on(TimeEvent::COMPLETE, this, &KingModel::onTimeout);
+    timeout->on(TimeEvent::TICK, this, &KingModel::onTurnTick);
     if (appModel && appModel->timerController) appModel->timerController->registerCountdown(timeout);
 }
 
 void KingModel::clean() {
+    cleaned_ = true;
     if (appModel && appModel->timerController) appModel->timerController->unregisterCountdown(timeout);
     tween::Manager::current().killDelayedCallsTo(this);
 }
@@ -137,11 +139,22 @@ void KingModel::retireObjects() {
         for (auto& c : zone->cards) c->zone = nullptr, c->owner = nullptr;
 }
 
+std::shared_ptr<KingModel> KingModel::keepAlive() {
+    return weak_from_this().lock();
+}
+
 void KingModel::fromServerObject(const net::ServerObject& game) {
+    const auto self = keepAlive();
     retireObjects();
     _objById.clear();
     _objOrder.clear();
     readSnapshot(game);
+    inLocalTurn_ = localTurn();
+}
+
+bool KingModel::localTurn() const {
+    return _playAllowed && !_calcBotMove &&
+           (state == C_King::GAME_RUNNING || state == C_King::SELECT_CONTRACT);
 }
 
 void KingModel::readSnapshot(const net::ServerObject& game) {
@@ -174,7 +187,8 @@ void KingModel::readSnapshot(const net::ServerObject& game) {
     flushNotes("a snapshot");
 
     // 0 completes at once, so an expired turn is played here, before the rest is read.
-    timeout->setSecondsRemaining(timeoutSecs_);
+    turnSeen_ = false;
+    beginTurn(timeoutSecs_);
 
     _playAllowed = readBool(game, "playAllowed");
     if (const net::ServerArray* list = game.tryGetArray("negativeContracts")) {
@@ -213,6 +227,9 @@ void KingModel::readScores(const net::ServerArray& sheet) {
 // Updates
 
 void KingModel::updateFrom(const net::ServerObject& game) {
+    // Listeners of this update may give the match up and so end the room: the model, its
+    // countdown included, stays whole until the update is applied.
+    const auto self = keepAlive();
     KingModel newer(Detached{}, _gameRoom, appModel);
     newer.readSnapshot(game);
 
@@ -238,18 +255,40 @@ void KingModel::updateFrom(const net::ServerObject& game) {
 
     KingEvent e(KingEvent::MODEL_UPDATE);
     dispatchEvent(e);
+    if (cleaned_) return;
 
     timeout->reset();
+    const bool myTurn = localTurn();
+    // A turn that begins takes nothing over from the one before.
+    if (!myTurn || !inLocalTurn_) turnSeen_ = false;
+    inLocalTurn_ = myTurn;
     if (_playAllowed) {
         if (_calcBotMove) {
             scheduleBotPlay();
-        } else if (state == C_King::GAME_RUNNING || state == C_King::SELECT_CONTRACT) {
-            timeout->setSecondsRemaining(newer.timeoutSecs_);
+        } else if (myTurn) {
+            beginTurn(newer.timeoutSecs_);
         }
     }
 }
 
+void KingModel::beginTurn(std::int32_t secs) {
+    // Seen before it is set: 0 expires inside the set.
+    turnSecs_ = secs;
+    if (!inView_ || inView_()) turnSeen_ = true;
+    timeout->setSecondsRemaining(secs);
+}
+
+void KingModel::noteTurnInView() {
+    const std::int32_t left = timeout->getSecondsRemaining();
+    if (left > 0 && left >= std::min(SEEN_SECONDS, turnSecs_) && (!inView_ || inView_())) turnSeen_ = true;
+}
+
+void KingModel::onTurnTick() {
+    if (!cleaned_) noteTurnInView();
+}
+
 void KingModel::scheduleBotPlay() {
+    if (cleaned_) return;
     const double delay = 1.5 + 2.5 * clampUnit(random_());
     // Each delegated update gets its own move: a pending one is not replaced.
     tween::Manager::current().delayedCall(
@@ -257,24 +296,38 @@ void KingModel::scheduleBotPlay() {
 }
 
 void KingModel::onTimeout() {
+    if (cleaned_) return;
     const std::optional<std::int32_t> me = localUserId();
     if (!me) return;
+    // Giving up ends the room and releases the model inside the raise.
+    const auto self = keepAlive();
     for (std::size_t i = 0; i < players.size(); ++i) {
         KingPlayerModel& seat = *players[i];
         if (!seat.isActive || seat.userId != *me) continue;
         if (state != C_King::GAME_RUNNING && state != C_King::SELECT_CONTRACT) continue;
-        --seat.timeoutsRemaining;
+        const bool counts = turnSeen_ || !inView_;
+        turnSeen_ = false;
+        if (counts) --seat.timeoutsRemaining;
         if (seat.timeoutsRemaining > 0) {
             makeBotPlay();
-        } else if (dispatcher) {
-            AppEvent e(AppEvent::GIVE_UP_CONFIRMED);
-            dispatcher->dispatchEvent(e);
+            if (cleaned_) return;
+            di::Event told(TURN_PLAYED_FOR_YOU, false, seat.timeoutsRemaining);
+            dispatchEvent(told);
+        } else {
+            gaveUpOnTimeouts_ = true;
+            if (dispatcher) {
+                AppEvent e(AppEvent::GIVE_UP_CONFIRMED);
+                dispatcher->dispatchEvent(e);
+            }
+            return;
         }
+        if (cleaned_) return;
     }
 }
 
 void KingModel::makeBotPlay() {
-    if (!kingBot) return;
+    if (!kingBot || cleaned_) return;
+    const auto self = keepAlive();
     if (state == C_King::SELECT_CONTRACT) {
         if (!kingBot->selectContract()) return;
         if (!dispatcher) return;

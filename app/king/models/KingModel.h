@@ -29,8 +29,19 @@ class ServerObject;
 class ServerArray;
 }  // namespace net
 
-class KingModel : public BaseGameModel {
+class KingModel : public BaseGameModel, public std::enable_shared_from_this<KingModel> {
 public:
+    // Raised on the model when the bot has made the local player's move after the turn ran out;
+    // data: the expiries the player has left (int), unchanged when the turn did not count.
+    static constexpr const char* TURN_PLAYED_FOR_YOU = "TURN_PLAYED_FOR_YOU";
+    // An expired turn counts against the player only when the table was in view at its start or
+    // later with at least this many seconds of it left (or all of a shorter turn): a turn spent
+    // behind a window is not a miss.
+    static constexpr std::int32_t SEEN_SECONDS = 5;
+
+    // Whether the table is in view now (no window or panel over it).
+    using InViewFn = std::function<bool()>;
+
     // Uniform in [0, 1).
     using RandomFn = std::function<double()>;
     // A card the relative choice may not take.
@@ -77,8 +88,16 @@ public:
     CardModel* selectCard(std::span<const std::string_view> suits, const KingPlayerModel& seat,
                           CardModel::CmpFn cmp, CardFilter exclude = nullptr) const;
 
-    // Stops the countdown counting and cancels every scheduled bot move.
+    // Stops the countdown counting and cancels every scheduled bot move; from then on the model
+    // neither moves nor gives up.
     void clean();
+    bool cleaned() const { return cleaned_; }
+    // Set when the local player's third expired turn gave the match up.
+    bool gaveUpOnTimeouts() const { return gaveUpOnTimeouts_; }
+    // Unset: the table counts as always in view.
+    void setTableInView(InViewFn inView) { inView_ = std::move(inView); }
+    // Whether the local player's running turn has been in view long enough to count if it expires.
+    bool turnSeen() const { return turnSeen_; }
 
     void setRandom(RandomFn random) { random_ = std::move(random); }
     double random() const { return random_(); }
@@ -120,6 +139,15 @@ private:
     std::optional<std::int32_t> localUserId() const;
     void retireObjects();
     void onTimeout();
+    void onTurnTick();
+    // Starts the local player's turn countdown at `secs`.
+    void beginTurn(std::int32_t secs);
+    // The snapshot just read lets the local player choose or play.
+    bool localTurn() const;
+    void noteTurnInView();
+    // A strong hold on the model while an event it raises may end the room (null for a model not
+    // owned by a shared pointer).
+    std::shared_ptr<KingModel> keepAlive();
     void makeBotPlay();
     void scheduleBotPlay();
 
@@ -131,6 +159,12 @@ private:
     std::int32_t timeoutSecs_ = 0;
     bool postConstructed_ = false;
     bool detached_ = false;
+    bool cleaned_ = false;
+    bool gaveUpOnTimeouts_ = false;
+    bool turnSeen_ = false;
+    bool inLocalTurn_ = false;
+    std::int32_t turnSecs_ = 0;
+    InViewFn inView_;
     RandomFn random_;
     std::set<std::string> notes_;
 };
