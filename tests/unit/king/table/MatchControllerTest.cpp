@@ -25,18 +25,7 @@ namespace {
 
 class Match : public TableTest {
 protected:
-    // A running trump game in which the local player (seat 0) is to play one of two cards.
-    void runningGame() {
-        table.state = "GAME_RUNNING";
-        table.setContract(0);
-        table.hand(0, "AS 5H");
-        table.hand(1, "KS");
-        table.hand(2, "QS");
-        table.hand(3, "JS");
-        table.seats[0].isActive = true;
-        table.playAllowed = true;
-        table.timeout = 15;
-    }
+    void runningGame() { ownTurn("AS 5H"); }
     void expire() {
         for (int s = 0; s < 15 && !model()->timeout->isComplete(); ++s) model()->timeout->decrementBy(1);
     }

@@ -18,6 +18,18 @@ void TableTest::SetUp() {
     app().busEvents.clear();
 }
 
+void TableTest::ownTurn(const std::string& ownCards) {
+    table.state = "GAME_RUNNING";
+    table.setContract(0);
+    table.hand(0, ownCards);
+    table.hand(1, "KS");
+    table.hand(2, "QS");
+    table.hand(3, "JS");
+    table.seats[0].isActive = true;
+    table.playAllowed = true;
+    table.timeout = 15;
+}
+
 std::int32_t TableTest::localUserId() {
     return app().model->localPlayer->user->id;
 }

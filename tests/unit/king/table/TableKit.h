@@ -25,6 +25,9 @@ protected:
     // The room's replies, as the server client raises them.
     void reply(const std::string& command, const net::ServerObject& params = {});
     void initGame() { reply("INIT_GAME", snapshot()); }
+    // A running trump game in which the local player (seat 0) is to play one of `ownCards`, with
+    // a 15 s turn.
+    void ownTurn(const std::string& ownCards);
     void update() { reply("MODEL_UPDATED", snapshot()); }
     // The table's snapshot with the local player at `ownIndex` and per-seat overrides.
     net::ServerObject snapshot();

@@ -22,18 +22,7 @@ namespace {
 
 class Turn : public TableTest {
 protected:
-    // A running trump game in which the local player (seat 0) is to play.
-    void myTurn() {
-        table.state = "GAME_RUNNING";
-        table.setContract(0);
-        table.hand(0, "AS 5H 7H");
-        table.hand(1, "KS");
-        table.hand(2, "QS");
-        table.hand(3, "JS");
-        table.seats[0].isActive = true;
-        table.playAllowed = true;
-        table.timeout = 15;
-    }
+    void myTurn() { ownTurn("AS 5H 7H"); }
     // One second of the turn countdown, as the one-second timer moves it by the wall clock, and
     // the animation time that the frames of that second brought (less when frames come slowly).
     void second(double animationTime = 1) {
