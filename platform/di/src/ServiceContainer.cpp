@@ -67,7 +67,8 @@ void ServiceContainer::recordSlot(Injectable* owner, const Injectable* held, std
 
 void ServiceContainer::registerEntry(const ServiceEntry& e) {
     if (!e.object) return;
-    std::shared_ptr<Injectable>& key = e.id ? byId_[*e.id] : byClass_[std::type_index(typeid(*e.object))];
+    const Injectable& obj = *e.object;
+    std::shared_ptr<Injectable>& key = e.id ? byId_[*e.id] : byClass_[std::type_index(typeid(obj))];
     std::shared_ptr<Injectable> replaced = std::exchange(key, e.object);
     // The object that gave up its key is no longer a service: its recorded slots, and the slots
     // that hold it, must not be reset after it has gone.
