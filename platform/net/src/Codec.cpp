@@ -70,14 +70,64 @@ inline std::uint8_t* putVarint(std::uint8_t* p, std::uint64_t v) {
     return p;
 }
 
+// Fixed-size loads and stores compile to plain moves; a call to memcpy costs more than the copy
+// for the short keys and strings that make up most of a frame.
+inline std::uint64_t load8(const void* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline std::uint32_t load4(const void* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Bytes 0..16 of `p` OR-ed together, from at most two overlapping loads; n must be <= 16.
+inline std::uint64_t orBytesShort(const unsigned char* p, std::size_t n) {
+    if (n >= 8) return load8(p) | load8(p + n - 8);
+    if (n >= 4) return load4(p) | load4(p + n - 4);
+    if (n == 0) return 0;
+    return p[0] | p[n / 2] | p[n - 1];
+}
+
 // Short ASCII strings (most keys) are checked inline.
 inline bool quickUtf8(std::string_view s) {
-    if (s.size() <= 16) {
-        unsigned char any = 0;
-        for (char c : s) any |= static_cast<unsigned char>(c);
-        if (any < 0x80) return true;
-    }
+    if (s.size() <= 16 &&
+        !(orBytesShort(reinterpret_cast<const unsigned char*>(s.data()), s.size()) & 0x8080808080808080ull))
+        return true;
     return isValidUtf8(s);
+}
+
+// Copies n bytes; short copies stay inline.
+inline void copyBytes(std::uint8_t* d, const void* src, std::size_t n) {
+    const auto* s = static_cast<const std::uint8_t*>(src);
+    if (n <= 16) {
+        if (n >= 8) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + n - 4, s + n - 4, 4);
+        } else if (n > 0) {
+            d[0] = s[0];
+            d[n / 2] = s[n / 2];
+            d[n - 1] = s[n - 1];
+        }
+        return;
+    }
+    std::memcpy(d, s, n);
+}
+
+// One bit of a 64-bit mask per key, so that the duplicate-key scan runs only when two keys of an
+// object share a bit.
+inline std::uint64_t keyBit(std::string_view k) {
+    const std::size_t n = k.size();
+    const unsigned h = n == 0 ? 0u
+                              : static_cast<unsigned>(n) * 7u + static_cast<unsigned char>(k[0]) * 3u +
+                                    static_cast<unsigned char>(k[n - 1]) +
+                                    static_cast<unsigned char>(k[n / 2]) * 5u;
+    return std::uint64_t{1} << (h & 63);
 }
 
 // --- writing --------------------------------------------------------------------------------
@@ -100,7 +150,7 @@ public:
         pos_ += 8;
     }
     void raw(const void* p, std::size_t n) {
-        if (n) std::memcpy(base_ + pos_, p, n);
+        copyBytes(base_ + pos_, p, n);
         pos_ += n;
     }
     // A tag that carries a small count, or the general tag and a varint count.
@@ -289,14 +339,19 @@ public:
     }
 
     // An unsigned varint of at most `bits` bits in its shortest form. Most are one byte.
-    bool varint(std::uint64_t& out, unsigned bits, const char* what) {
+    [[gnu::always_inline]] bool varint(std::uint64_t& out, unsigned bits, const char* what) {
         if (p_ < end_ && *p_ < 0x80) [[likely]] {
             out = *p_++;
             return true;
         }
+        if (end_ - p_ >= 2 && p_[1] < 0x80 && p_[1] != 0) {
+            out = (p_[0] & 0x7Fu) | (std::uint64_t{p_[1]} << 7);
+            p_ += 2;
+            return true;
+        }
         return longVarint(out, bits, what);
     }
-    bool varint32(std::uint32_t& out, const char* what) {
+    [[gnu::always_inline]] bool varint32(std::uint32_t& out, const char* what) {
         std::uint64_t v;
         if (!varint(v, 32, what)) return false;
         out = static_cast<std::uint32_t>(v);
@@ -329,17 +384,20 @@ public:
         auto& entries = impl.entries;
         entries.reserve(count);
         const bool small = count <= detail::kIndexThreshold;
+        std::uint64_t seen = 0;
         for (std::size_t i = 0; i < count; ++i) {
             std::uint64_t klen;
             if (!varint(klen, 16, "key length")) return false;
             if (left() < klen) return fail("key length exceeds the frame");
             std::string_view key(reinterpret_cast<const char*>(p_), klen);
             if (!utf8(key)) return fail("key is not valid UTF-8");
-            if (small) {
+            const std::uint64_t bit = keyBit(key);
+            if (small && (seen & bit)) {
                 for (const auto& e : entries) {
                     if (sameKey(e.key, key)) return fail("duplicate key \"" + std::string(key) + "\"");
                 }
             }
+            seen |= bit;
             p_ += klen;
             auto make = [&](auto&&... args) -> Value& {
                 return entries.emplace_back(key, std::forward<decltype(args)>(args)...).value;
