@@ -72,6 +72,9 @@ inline std::uint8_t* putVarint(std::uint8_t* p, std::uint64_t v) {
 
 // Fixed-size loads and stores compile to plain moves; a call to memcpy costs more than the copy
 // for the short keys and strings that make up most of a frame.
+// The word-at-a-time key checks read the first bytes of a key as the low bytes of a word.
+static_assert(std::endian::native == std::endian::little);
+
 inline std::uint64_t load8(const void* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
@@ -390,8 +393,23 @@ public:
             if (!varint(klen, 16, "key length")) return false;
             if (left() < klen) return fail("key length exceeds the frame");
             std::string_view key(reinterpret_cast<const char*>(p_), klen);
-            if (!utf8(key)) return fail("key is not valid UTF-8");
-            const std::uint64_t bit = keyBit(key);
+            std::uint64_t bit;
+            if (klen <= 8) [[likely]] {
+                // Most keys fit one word: check and hash it whole. (Any key of up to 8 bytes is
+                // hashed this way, so equal keys always get the same bit.)
+                std::uint64_t w = 0;
+                if (left() >= 8) [[likely]]
+                    w = load8(p_) & (klen ? ~std::uint64_t{0} >> (64 - 8 * klen) : 0);
+                else
+                    std::memcpy(&w, p_, klen);
+                if (w & 0x8080808080808080ull) {
+                    if (!isValidUtf8(key)) return fail("key is not valid UTF-8");
+                }
+                bit = std::uint64_t{1} << (((w + klen) * 0x9E3779B97F4A7C15ull) >> 58);
+            } else {
+                if (!utf8(key)) return fail("key is not valid UTF-8");
+                bit = keyBit(key);
+            }
             if (small && (seen & bit)) {
                 for (const auto& e : entries) {
                     if (sameKey(e.key, key)) return fail("duplicate key \"" + std::string(key) + "\"");

@@ -215,6 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"invalidUtf8Key", handPayload({1, 1, 0xC0, 0}), "UTF-8"},
         MalformedCase{"invalidUtf8Value", handPayload(oneEntry({0xA3, 0xED, 0xA0, 0x80})), "UTF-8"},
         MalformedCase{"duplicateKey", handPayload({2, 1, 'k', 0xC1, 1, 'k', 0xC0}), "duplicate"},
+        // The first key is read with the bytes after it, the second at the very end of the frame.
+        MalformedCase{"duplicateKeyAtTheEnd",
+                      handPayload({2, 2, 'i', 'd', 0xA5, 'a', 'a', 'a', 'a', 'a', 2, 'i', 'd', 0xC0}),
+                      "duplicate"},
         MalformedCase{"trailingBytes", handPayload({0, 7}), "trailing"},
         MalformedCase{"depth33", depthBomb(32), "deeper"}),
     [](const auto& info) { return std::string(info.param.name); });
