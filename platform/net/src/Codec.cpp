@@ -220,8 +220,8 @@ bool tooDeep(EncodeState& st, std::size_t depth) {
 }
 
 // The entries of an object; its count is written by the caller.
-bool encodeEntries(EncodeState& st, const ServerObject& obj, std::size_t depth) {
-    for (const auto& e : obj) {
+bool encodeEntries(EncodeState& st, std::span<const ServerObject::Entry> entries, std::size_t depth) {
+    for (const auto& e : entries) {
         if (e.key.size() > kMaxKeyBytes) {
             st.error = "key longer than 65535 bytes";
             return false;
@@ -276,16 +276,16 @@ bool encodeValue(EncodeState& st, const Value& v, std::size_t depth) {
             return true;
         }
         case ValueType::Object: {
-            const auto& o = *v.as<ServerObject>();
+            const auto entries = detail::ObjectAccess::entries(*v.as<ServerObject>());
             if (tooDeep(st, depth + 1)) return false;
-            st.w.counted(kTagFixObject, kFixCountMax, kTagObject, o.size());
-            return encodeEntries(st, o, depth + 1);
+            st.w.counted(kTagFixObject, kFixCountMax, kTagObject, entries.size());
+            return encodeEntries(st, entries, depth + 1);
         }
         case ValueType::Array: {
-            const auto& a = *v.as<ServerArray>();
+            const auto items = detail::ObjectAccess::items(*v.as<ServerArray>());
             if (tooDeep(st, depth + 1)) return false;
-            st.w.counted(kTagFixArray, kFixCountMax, kTagArray, a.size());
-            for (const auto& e : a) {
+            st.w.counted(kTagFixArray, kFixCountMax, kTagArray, items.size());
+            for (const auto& e : items) {
                 st.w.ensure(kMaxScalarBytes);
                 if (!encodeValue(st, e, depth + 1)) return false;
             }
@@ -299,9 +299,10 @@ bool encodeValue(EncodeState& st, const Value& v, std::size_t depth) {
 // An object without a tag (a message's params, encodeObject): count, then entries.
 bool encodeObjectBody(EncodeState& st, const ServerObject& obj, std::size_t depth) {
     if (tooDeep(st, depth)) return false;
+    const auto entries = detail::ObjectAccess::entries(obj);
     st.w.ensure(5);
-    st.w.varint(obj.size());
-    return encodeEntries(st, obj, depth);
+    st.w.varint(entries.size());
+    return encodeEntries(st, entries, depth);
 }
 
 // --- reading --------------------------------------------------------------------------------
