@@ -402,38 +402,30 @@ TEST(Codec, DuplicateKeyInALargeObjectIsRejected) {
     EXPECT_NE(err.reason.find("duplicate"), std::string::npos) << err.reason;
 }
 
-struct HeaderCase {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-    const char* reasonPart;
-};
-void PrintTo(const HeaderCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class UnusableFrameHeader : public ::testing::TestWithParam<HeaderCase> {};
+// The cases' bytes are whole frames here, not payloads.
+class UnusableFrameHeader : public ::testing::TestWithParam<MalformedCase> {};
 
 // The header is all a reader has to find the next frame: once it is unusable the stream is over.
 TEST_P(UnusableFrameHeader, BreaksTheStream) {
     CodecLimits limits;
     limits.maxFrameBytes = 1000;
     FrameDecoder d(limits);
-    d.feed(GetParam().bytes);
+    d.feed(GetParam().payload);
     auto r = d.next();
     EXPECT_EQ(r.status, FrameDecoder::Status::BrokenFraming);
     EXPECT_NE(r.error.find(GetParam().reasonPart), std::string::npos) << r.error;
     DecodeError err;
-    EXPECT_FALSE(decodeFrame(GetParam().bytes, &err, limits));
+    EXPECT_FALSE(decodeFrame(GetParam().payload, &err, limits));
     EXPECT_NE(err.reason.find(GetParam().reasonPart), std::string::npos) << err.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableFrameHeader,
                          ::testing::Values(
                              // What a version 1 peer sends: a 4-byte length, then version 1 in the payload.
-                             HeaderCase{"versionOnePeer", {0, 0, 0, 0x22, 1, 6, 0}, "version 1"},
-                             HeaderCase{"laterVersion", {3, 1, 0}, "version 3"},
-                             HeaderCase{"lengthOverLimit", {2, 0xE9, 0x07}, "limit"},
-                             HeaderCase{"lengthNotShortest", {2, 0x85, 0x00}, "shortest"}),
+                             MalformedCase{"versionOnePeer", {0, 0, 0, 0x22, 1, 6, 0}, "version 1"},
+                             MalformedCase{"laterVersion", {3, 1, 0}, "version 3"},
+                             MalformedCase{"lengthOverLimit", {2, 0xE9, 0x07}, "limit"},
+                             MalformedCase{"lengthNotShortest", {2, 0x85, 0x00}, "shortest"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameDecoder, WaitsForAHeaderCutInside) {
