@@ -70,11 +70,11 @@ inline std::uint8_t* putVarint(std::uint8_t* p, std::uint64_t v) {
     return p;
 }
 
-// Fixed-size loads and stores compile to plain moves; a call to memcpy costs more than the copy
-// for the short keys and strings that make up most of a frame.
 // The word-at-a-time key checks read the first bytes of a key as the low bytes of a word.
 static_assert(std::endian::native == std::endian::little);
 
+// Fixed-size loads and stores compile to plain moves; a call to memcpy costs more than the copy
+// for the short keys and strings that make up most of a frame.
 inline std::uint64_t load8(const void* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
