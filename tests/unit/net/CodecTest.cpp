@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -470,3 +473,61 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"intArray", Value(std::vector<std::int32_t>{1, -1, 300}), 6},
         SizeCase{"emptyObject", Value(ServerObject()), 1}, SizeCase{"array16", Value(arrayOf(16)), 2 + 16}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::filesystem::path> seedsOf(const std::string& target) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(KING_FUZZ_CORPUS) / target))
+        out.push_back(e.path());
+    return out;
+}
+
+// Every frame of a byte stream, or a failure naming the first bad one.
+::testing::AssertionResult allFrames(std::span<const std::uint8_t> stream, std::size_t& count) {
+    FrameDecoder d;
+    d.feed(stream);
+    count = 0;
+    for (auto r = d.next(); r.status != FrameDecoder::Status::NeedMore; r = d.next()) {
+        if (r.status != FrameDecoder::Status::Message)
+            return ::testing::AssertionFailure() << "frame " << count << ": " << r.error;
+        ++count;
+    }
+    if (d.buffered() != 0) return ::testing::AssertionFailure() << d.buffered() << " bytes left over";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Seeds that no longer decode would leave the fuzzer searching for whole messages byte by byte
+// (scripts/fuzz-corpus writes them again).
+TEST(FuzzSeeds, AreWholeMessagesOfTheCurrentFormat) {
+    std::size_t frames = 0;
+    for (const auto& seed : seedsOf("fuzz_codec")) {
+        if (seed.filename() == "typed_json") continue;
+        const auto bytes = readFile(seed);
+        ASSERT_FALSE(bytes.empty()) << seed;
+        std::size_t n = 0;
+        EXPECT_TRUE(allFrames(std::span(bytes).subspan(1), n)) << seed;  // after the piece-size byte
+        EXPECT_GE(n, 1u) << seed;
+        frames += n;
+    }
+    EXPECT_GE(frames, 18u * 2) << "a frame of every kind, and all of them in one stream";
+    for (const auto& seed : seedsOf("fuzz_king_snapshot")) {
+        std::size_t n = 0;
+        EXPECT_TRUE(allFrames(readFile(seed), n)) << seed;
+        EXPECT_GE(n, 1u) << seed;
+    }
+    for (const auto& seed : seedsOf("fuzz_login_reply")) {
+        DecodeError err;
+        EXPECT_TRUE(decodeObject(readFile(seed), &err)) << seed << ": " << err.reason;
+    }
+}
