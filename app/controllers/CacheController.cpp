@@ -76,8 +76,8 @@ void CacheController::onLoaded(const std::string& url, const runtime::UrlResult&
     auto waiting = std::move(entry.waiting);
     entry.waiting.clear();
     // A callback may ask for pictures itself; the entry is looked up by URL again afterwards.
-    for (auto& [id, cb] : waiting)
-        runtime::guarded([&] { cb(texture, true); }, runtime::Errors::global(), "picture loaded");
+    for (auto& waiter : waiting)
+        runtime::guarded([&] { waiter.second(texture, true); }, runtime::Errors::global(), "picture loaded");
     releaseUnused();
 }
 

@@ -145,9 +145,9 @@ void SoundController::processFinishedChannels() {
         std::lock_guard lock(channels().mutex);
         done.swap(channels().finished);
     }
-    for (const auto& [channel, generation] : done)
+    for (const auto& finished : done)
         std::erase_if(oneOnly_, [&](const auto& kv) {
-            return kv.second.channel == channel && kv.second.generation <= generation;
+            return kv.second.channel == finished.first && kv.second.generation <= finished.second;
         });
 }
 

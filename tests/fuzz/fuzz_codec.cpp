@@ -1,9 +1,6 @@
 // libFuzzer target for everything that reads bytes from a peer or a user: the incremental frame
 // decoder (fed in pieces), the payload and object decoders, and the typed-JSON reader.
-//
-// Run for 60 s (clang build with -DKING_FUZZ=ON):
-//   cmake --preset fuzz && cmake --build build/fuzz --target fuzz_codec &&
-//   mkdir -p build/fuzz/corpus && build/fuzz/tests/fuzz/fuzz_codec -max_total_time=60 build/fuzz/corpus
+// The first input byte picks the piece size; the rest is the byte stream (docs/fuzzing.md).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -25,21 +22,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto r = decoder.next(); r.status != net::FrameDecoder::Status::NeedMore; r = decoder.next()) {
             if (r.status == net::FrameDecoder::Status::BrokenFraming) break;
             if (r.status == net::FrameDecoder::Status::Message) {
-                // Whatever decodes must encode again to a frame that decodes to the same message.
+                // Whatever decodes encodes again, and that encoding is a fixed point: it decodes
+                // to a message that encodes to the very same bytes (NaN doubles included).
                 std::vector<std::uint8_t> again;
                 if (!net::encodeFrame(r.message, again, nullptr, limits)) __builtin_trap();
-                auto back =
-                    net::decodePayload(std::span(again).subspan(net::kFrameHeaderBytes), nullptr, limits);
-                if (!back || !(back->kind == r.message.kind && back->command == r.message.command))
-                    __builtin_trap();
+                auto back = net::decodeFrame(again, nullptr, limits);
+                if (!back) __builtin_trap();
+                std::vector<std::uint8_t> third;
+                if (!net::encodeFrame(*back, third, nullptr, limits) || third != again) __builtin_trap();
                 (void)net::toTypedJson(r.message);
             }
         }
         if (decoder.broken()) break;
     }
 
-    (void)net::decodePayload(rest);
-    (void)net::decodeObject(rest);
+    (void)net::decodeFrame(rest, nullptr, limits);
+    (void)net::decodePayload(rest, nullptr, limits);
+    (void)net::decodeObject(rest, nullptr, limits);
     (void)net::parseTypedJson(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
     return 0;
 }

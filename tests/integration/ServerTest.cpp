@@ -429,9 +429,9 @@ TEST_F(ServerTest, AMalformedFrameClosesOnlyThatConnection) {
         const char* name;
         std::vector<std::uint8_t> bytes;
     } cases[] = {
-        {"bad version", {0, 0, 0, 8, 9, 6, 0, 0, 0, 0, 0, 0}},
-        {"oversized length", {0x7f, 0xff, 0xff, 0xff, 1}},
-        {"truncated object", {0, 0, 0, 12, 1, 6, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1}},
+        {"version 1 peer", {0, 0, 0, 8, 1, 6, 0, 0, 0, 0, 0, 0}},
+        {"oversized length", {2, 0xff, 0xff, 0xff, 0x7f}},
+        {"truncated object", {2, 5, 6, 0, 1, 'X', 3}},
     };
     for (const auto& k : cases) {
         TestClient bad(server.port());
@@ -442,6 +442,7 @@ TEST_F(ServerTest, AMalformedFrameClosesOnlyThatConnection) {
     good.zone("LOAD_TOURNAMENT_INFO");
     EXPECT_TRUE(good.reply("LOAD_TOURNAMENT_INFO"));
     EXPECT_NE(server.log().find("malformed frame"), std::string::npos);
+    EXPECT_NE(server.log().find("protocol version"), std::string::npos);
 }
 
 TEST_F(ServerTest, PingIsAnsweredAndLogoutKeepsTheConnection) {

@@ -15,18 +15,122 @@ constexpr std::uint8_t kFlagRoom = 0x01;
 constexpr std::size_t kMaxCommandBytes = 1024;
 constexpr std::size_t kMaxKeyBytes = 0xFFFF;
 
+// Value tags (docs/protocol.md). Small ints, counts and lengths ride in the tag itself.
+constexpr std::uint8_t kTagFixObject = 0x80;  // + entry count 0..15
+constexpr std::uint8_t kTagFixArray = 0x90;   // + element count 0..15
+constexpr std::uint8_t kTagFixUtf = 0xA0;     // + byte length 0..31
+constexpr std::uint8_t kTagFalse = 0xC0;
+constexpr std::uint8_t kTagTrue = 0xC1;
+constexpr std::uint8_t kTagInt = 0xC2;
+constexpr std::uint8_t kTagLong = 0xC3;
+constexpr std::uint8_t kTagDouble = 0xC4;
+constexpr std::uint8_t kTagUtf = 0xC5;
+constexpr std::uint8_t kTagIntArray = 0xC6;
+constexpr std::uint8_t kTagObject = 0xC7;
+constexpr std::uint8_t kTagArray = 0xC8;
+constexpr std::uint8_t kTagNegFixInt = 0xE0;  // ints -32..-1
+constexpr std::int32_t kFixIntMax = 0x7F;
+constexpr std::int32_t kNegFixIntMin = -32;
+constexpr std::size_t kFixCountMax = 15;
+constexpr std::size_t kFixUtfMax = 31;
+
 // Smallest encodings, used to bound counts by the bytes that are left before reserving anything.
-constexpr std::size_t kMinEntryBytes = 2 + 1 + 1;  // key length, tag, bool
-constexpr std::size_t kMinElementBytes = 1 + 1;    // tag, bool
+constexpr std::size_t kMinEntryBytes = 1 + 1;  // key length (empty key), one-byte value
+constexpr std::size_t kMinElementBytes = 1;    // one-byte value
+constexpr std::size_t kMinIntBytes = 1;        // one varint byte
+
+constexpr std::uint32_t zigzag32(std::int32_t v) {
+    return (static_cast<std::uint32_t>(v) << 1) ^ static_cast<std::uint32_t>(v >> 31);
+}
+constexpr std::uint64_t zigzag64(std::int64_t v) {
+    return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+constexpr std::int32_t unzigzag32(std::uint32_t n) {
+    return static_cast<std::int32_t>((n >> 1) ^ (~(n & 1) + 1));
+}
+constexpr std::int64_t unzigzag64(std::uint64_t n) {
+    return static_cast<std::int64_t>((n >> 1) ^ (~(n & 1) + 1));
+}
+constexpr std::size_t varintSize(std::uint64_t v) {
+    std::size_t n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+// Writes v as a varint at p; returns the end.
+inline std::uint8_t* putVarint(std::uint8_t* p, std::uint64_t v) {
+    while (v >= 0x80) {
+        *p++ = static_cast<std::uint8_t>(v | 0x80);
+        v >>= 7;
+    }
+    *p++ = static_cast<std::uint8_t>(v);
+    return p;
+}
+
+// The word-at-a-time key checks read the first bytes of a key as the low bytes of a word.
+static_assert(std::endian::native == std::endian::little);
+
+// Fixed-size loads and stores compile to plain moves; a call to memcpy costs more than the copy
+// for the short keys and strings that make up most of a frame.
+inline std::uint64_t load8(const void* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline std::uint32_t load4(const void* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Bytes 0..16 of `p` OR-ed together, from at most two overlapping loads; n must be <= 16.
+inline std::uint64_t orBytesShort(const unsigned char* p, std::size_t n) {
+    if (n >= 8) return load8(p) | load8(p + n - 8);
+    if (n >= 4) return load4(p) | load4(p + n - 4);
+    if (n == 0) return 0;
+    return p[0] | p[n / 2] | p[n - 1];
+}
 
 // Short ASCII strings (most keys) are checked inline.
 inline bool quickUtf8(std::string_view s) {
-    if (s.size() <= 16) {
-        unsigned char any = 0;
-        for (char c : s) any |= static_cast<unsigned char>(c);
-        if (any < 0x80) return true;
-    }
+    if (s.size() <= 16 &&
+        !(orBytesShort(reinterpret_cast<const unsigned char*>(s.data()), s.size()) & 0x8080808080808080ull))
+        return true;
     return isValidUtf8(s);
+}
+
+// Copies n bytes; short copies stay inline.
+inline void copyBytes(std::uint8_t* d, const void* src, std::size_t n) {
+    const auto* s = static_cast<const std::uint8_t*>(src);
+    if (n <= 16) {
+        if (n >= 8) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + n - 4, s + n - 4, 4);
+        } else if (n > 0) {
+            d[0] = s[0];
+            d[n / 2] = s[n / 2];
+            d[n - 1] = s[n - 1];
+        }
+        return;
+    }
+    std::memcpy(d, s, n);
+}
+
+// One bit of a 64-bit mask per key, so that the duplicate-key scan runs only when two keys of an
+// object share a bit.
+inline std::uint64_t keyBit(std::string_view k) {
+    const std::size_t n = k.size();
+    const unsigned h = n == 0 ? 0u
+                              : static_cast<unsigned>(n) * 7u + static_cast<unsigned char>(k[0]) * 3u +
+                                    static_cast<unsigned char>(k[n - 1]) +
+                                    static_cast<unsigned char>(k[n / 2]) * 5u;
+    return std::uint64_t{1} << (h & 63);
 }
 
 // --- writing --------------------------------------------------------------------------------
@@ -42,28 +146,27 @@ public:
             grow(n);
     }
     void u8(std::uint8_t v) { base_[pos_++] = v; }
-    void u16(std::uint16_t v) {
-        base_[pos_] = static_cast<std::uint8_t>(v >> 8);
-        base_[pos_ + 1] = static_cast<std::uint8_t>(v);
-        pos_ += 2;
-    }
-    void u32(std::uint32_t v) {
-        std::uint8_t* b = base_ + pos_;
-        b[0] = static_cast<std::uint8_t>(v >> 24);
-        b[1] = static_cast<std::uint8_t>(v >> 16);
-        b[2] = static_cast<std::uint8_t>(v >> 8);
-        b[3] = static_cast<std::uint8_t>(v);
-        pos_ += 4;
-    }
+    void varint(std::uint64_t v) { pos_ = static_cast<std::size_t>(putVarint(base_ + pos_, v) - base_); }
     void u64(std::uint64_t v) {
-        u32(static_cast<std::uint32_t>(v >> 32));
-        u32(static_cast<std::uint32_t>(v));
+        std::uint8_t* b = base_ + pos_;
+        for (int i = 7; i >= 0; --i) b[7 - i] = static_cast<std::uint8_t>(v >> (8 * i));
+        pos_ += 8;
     }
     void raw(const void* p, std::size_t n) {
-        if (n) std::memcpy(base_ + pos_, p, n);
+        copyBytes(base_ + pos_, p, n);
         pos_ += n;
     }
+    // A tag that carries a small count, or the general tag and a varint count.
+    void counted(std::uint8_t fixTag, std::size_t fixMax, std::uint8_t tag, std::size_t count) {
+        if (count <= fixMax) {
+            u8(static_cast<std::uint8_t>(fixTag + count));
+        } else {
+            u8(tag);
+            varint(count);
+        }
+    }
     std::size_t size() const { return pos_; }
+    std::uint8_t* at(std::size_t pos) { return base_ + pos; }
     void finish() { out_.resize(pos_); }
 
 private:
@@ -79,6 +182,9 @@ private:
     std::size_t cap_ = 0;
 };
 
+// Tag plus the largest scalar body (a ten-byte varint).
+constexpr std::size_t kMaxScalarBytes = 1 + 10;
+
 struct EncodeState {
     Writer w;
     std::size_t maxDepth;
@@ -87,7 +193,7 @@ struct EncodeState {
 
 bool encodeValue(EncodeState& st, const Value& v, std::size_t depth);
 
-bool writeString(EncodeState& st, const std::string& s, const char* what) {
+bool checkString(EncodeState& st, const std::string& s, const char* what) {
     if (s.size() > 0xFFFFFFFFu) {
         st.error = std::string(what) + " is too long";
         return false;
@@ -96,20 +202,26 @@ bool writeString(EncodeState& st, const std::string& s, const char* what) {
         st.error = std::string(what) + " is not valid UTF-8";
         return false;
     }
-    st.w.ensure(4 + s.size());
-    st.w.u32(static_cast<std::uint32_t>(s.size()));
+    return true;
+}
+
+bool writeUtf(EncodeState& st, const std::string& s) {
+    if (!checkString(st, s, "string")) return false;
+    st.w.ensure(1 + 5 + s.size());
+    st.w.counted(kTagFixUtf, kFixUtfMax, kTagUtf, s.size());
     st.w.raw(s.data(), s.size());
     return true;
 }
 
-bool encodeObjectBody(EncodeState& st, const ServerObject& obj, std::size_t depth) {
-    if (depth > st.maxDepth) {
-        st.error = "nesting deeper than " + std::to_string(st.maxDepth);
-        return false;
-    }
-    st.w.ensure(4);
-    st.w.u32(static_cast<std::uint32_t>(obj.size()));
-    for (const auto& e : obj) {
+bool tooDeep(EncodeState& st, std::size_t depth) {
+    if (depth <= st.maxDepth) return false;
+    st.error = "nesting deeper than " + std::to_string(st.maxDepth);
+    return true;
+}
+
+// The entries of an object; its count is written by the caller.
+bool encodeEntries(EncodeState& st, std::span<const ServerObject::Entry> entries, std::size_t depth) {
+    for (const auto& e : entries) {
         if (e.key.size() > kMaxKeyBytes) {
             st.error = "key longer than 65535 bytes";
             return false;
@@ -119,61 +231,78 @@ bool encodeObjectBody(EncodeState& st, const ServerObject& obj, std::size_t dept
             return false;
         }
         // Key, tag and the largest scalar in one reservation.
-        st.w.ensure(2 + e.key.size() + 1 + 8);
-        st.w.u16(static_cast<std::uint16_t>(e.key.size()));
+        st.w.ensure(3 + e.key.size() + kMaxScalarBytes);
+        st.w.varint(e.key.size());
         st.w.raw(e.key.data(), e.key.size());
         if (!encodeValue(st, e.value, depth)) return false;
     }
     return true;
 }
 
-bool encodeArrayBody(EncodeState& st, const ServerArray& arr, std::size_t depth) {
-    if (depth > st.maxDepth) {
-        st.error = "nesting deeper than " + std::to_string(st.maxDepth);
-        return false;
-    }
-    st.w.ensure(4);
-    st.w.u32(static_cast<std::uint32_t>(arr.size()));
-    for (const auto& v : arr) {
-        st.w.ensure(1 + 8);
-        if (!encodeValue(st, v, depth)) return false;
-    }
-    return true;
-}
-
-// `depth` is the depth of the container holding v. The caller has reserved 9 bytes (tag and the
-// largest scalar).
+// `depth` is the depth of the container holding v. The caller has reserved kMaxScalarBytes.
 bool encodeValue(EncodeState& st, const Value& v, std::size_t depth) {
-    st.w.u8(static_cast<std::uint8_t>(v.type()));
     switch (v.type()) {
         case ValueType::Bool:
-            st.w.u8(*v.as<bool>() ? 1 : 0);
+            st.w.u8(*v.as<bool>() ? kTagTrue : kTagFalse);
             return true;
-        case ValueType::Int:
-            st.w.u32(static_cast<std::uint32_t>(*v.as<std::int32_t>()));
+        case ValueType::Int: {
+            const std::int32_t i = *v.as<std::int32_t>();
+            if (i >= 0 && i <= kFixIntMax) {
+                st.w.u8(static_cast<std::uint8_t>(i));
+            } else if (i < 0 && i >= kNegFixIntMin) {
+                st.w.u8(static_cast<std::uint8_t>(kTagNegFixInt + (i - kNegFixIntMin)));
+            } else {
+                st.w.u8(kTagInt);
+                st.w.varint(zigzag32(i));
+            }
             return true;
+        }
         case ValueType::Long:
-            st.w.u64(static_cast<std::uint64_t>(*v.as<std::int64_t>()));
+            st.w.u8(kTagLong);
+            st.w.varint(zigzag64(*v.as<std::int64_t>()));
             return true;
         case ValueType::Double:
+            st.w.u8(kTagDouble);
             st.w.u64(std::bit_cast<std::uint64_t>(*v.as<double>()));
             return true;
         case ValueType::Utf:
-            return writeString(st, *v.as<std::string>(), "string");
+            return writeUtf(st, *v.as<std::string>());
         case ValueType::IntArray: {
             const auto& a = *v.as<std::vector<std::int32_t>>();
-            st.w.ensure(4 + 4 * a.size());
-            st.w.u32(static_cast<std::uint32_t>(a.size()));
-            for (auto i : a) st.w.u32(static_cast<std::uint32_t>(i));
+            st.w.ensure(1 + 5 + 5 * a.size());
+            st.w.u8(kTagIntArray);
+            st.w.varint(a.size());
+            for (auto i : a) st.w.varint(zigzag32(i));
             return true;
         }
-        case ValueType::Object:
-            return encodeObjectBody(st, *v.as<ServerObject>(), depth + 1);
-        case ValueType::Array:
-            return encodeArrayBody(st, *v.as<ServerArray>(), depth + 1);
+        case ValueType::Object: {
+            const auto entries = detail::ObjectAccess::entries(*v.as<ServerObject>());
+            if (tooDeep(st, depth + 1)) return false;
+            st.w.counted(kTagFixObject, kFixCountMax, kTagObject, entries.size());
+            return encodeEntries(st, entries, depth + 1);
+        }
+        case ValueType::Array: {
+            const auto items = detail::ObjectAccess::items(*v.as<ServerArray>());
+            if (tooDeep(st, depth + 1)) return false;
+            st.w.counted(kTagFixArray, kFixCountMax, kTagArray, items.size());
+            for (const auto& e : items) {
+                st.w.ensure(kMaxScalarBytes);
+                if (!encodeValue(st, e, depth + 1)) return false;
+            }
+            return true;
+        }
     }
     st.error = "unknown value type";
     return false;
+}
+
+// An object without a tag (a message's params, encodeObject): count, then entries.
+bool encodeObjectBody(EncodeState& st, const ServerObject& obj, std::size_t depth) {
+    if (tooDeep(st, depth)) return false;
+    const auto entries = detail::ObjectAccess::entries(obj);
+    st.w.ensure(5);
+    st.w.varint(entries.size());
+    return encodeEntries(st, entries, depth);
 }
 
 // --- reading --------------------------------------------------------------------------------
@@ -206,22 +335,118 @@ public:
         return true;
     }
     std::uint8_t u8() { return *p_++; }
-    std::uint16_t u16() {
-        std::uint16_t v = static_cast<std::uint16_t>((p_[0] << 8) | p_[1]);
-        p_ += 2;
-        return v;
-    }
-    std::uint32_t u32() {
-        std::uint32_t v = (std::uint32_t(p_[0]) << 24) | (std::uint32_t(p_[1]) << 16) |
-                          (std::uint32_t(p_[2]) << 8) | std::uint32_t(p_[3]);
-        p_ += 4;
-        return v;
-    }
     std::uint64_t u64() {
         std::uint64_t v = 0;
         for (int i = 0; i < 8; ++i) v = (v << 8) | p_[i];
         p_ += 8;
         return v;
+    }
+
+    // An unsigned varint of at most `bits` bits in its shortest form. Most are one byte.
+    [[gnu::always_inline]] bool varint(std::uint64_t& out, unsigned bits, const char* what) {
+        if (p_ < end_ && *p_ < 0x80) [[likely]] {
+            out = *p_++;
+            return true;
+        }
+        if (end_ - p_ >= 2 && p_[1] < 0x80 && p_[1] != 0) {
+            out = (p_[0] & 0x7Fu) | (std::uint64_t{p_[1]} << 7);
+            p_ += 2;
+            return true;
+        }
+        return longVarint(out, bits, what);
+    }
+    [[gnu::always_inline]] bool varint32(std::uint32_t& out, const char* what) {
+        std::uint64_t v;
+        if (!varint(v, 32, what)) return false;
+        out = static_cast<std::uint32_t>(v);
+        return true;
+    }
+    [[gnu::noinline]] bool longVarint(std::uint64_t& out, unsigned bits, const char* what) {
+        std::uint64_t v = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            if (p_ == end_) return truncated(what);
+            if (shift >= bits) return fail(std::string(what) + " is too large");
+            const std::uint8_t b = *p_++;
+            const std::uint64_t group = b & 0x7F;
+            if (shift > 0 && (group >> (bits - shift < 7 ? bits - shift : 7)) != 0)
+                return fail(std::string(what) + " is too large");
+            v |= group << shift;
+            if (!(b & 0x80)) {
+                if (b == 0 && shift > 0) return fail(std::string(what) + " is not in its shortest form");
+                out = v;
+                return true;
+            }
+        }
+    }
+
+    bool object(ServerObject& out, std::size_t count, std::size_t depth) {
+        if (depth > maxDepth_) return fail("nesting deeper than " + std::to_string(maxDepth_));
+        if (count > left() / kMinEntryBytes) return fail("object count larger than the frame");
+        if (count == 0) return true;
+        // Filled in place: the decoder is the hot path of every reply.
+        auto& impl = detail::ObjectAccess::fresh(out);
+        auto& entries = impl.entries;
+        entries.reserve(count);
+        const bool small = count <= detail::kIndexThreshold;
+        std::uint64_t seen = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint64_t klen;
+            if (!varint(klen, 16, "key length")) return false;
+            if (left() < klen) return fail("key length exceeds the frame");
+            std::string_view key(reinterpret_cast<const char*>(p_), klen);
+            std::uint64_t bit;
+            if (klen <= 8) [[likely]] {
+                // Most keys fit one word: check and hash it whole. (Any key of up to 8 bytes is
+                // hashed this way, so equal keys always get the same bit.)
+                std::uint64_t w = 0;
+                if (left() >= 8) [[likely]]
+                    w = load8(p_) & (klen ? ~std::uint64_t{0} >> (64 - 8 * klen) : 0);
+                else
+                    std::memcpy(&w, p_, klen);
+                if (w & 0x8080808080808080ull) {
+                    if (!isValidUtf8(key)) return fail("key is not valid UTF-8");
+                }
+                bit = std::uint64_t{1} << (((w + klen) * 0x9E3779B97F4A7C15ull) >> 58);
+            } else {
+                if (!utf8(key)) return fail("key is not valid UTF-8");
+                bit = keyBit(key);
+            }
+            if (small && (seen & bit)) {
+                for (const auto& e : entries) {
+                    if (sameKey(e.key, key)) return fail("duplicate key \"" + std::string(key) + "\"");
+                }
+            }
+            seen |= bit;
+            p_ += klen;
+            auto make = [&](auto&&... args) -> Value& {
+                return entries.emplace_back(key, std::forward<decltype(args)>(args)...).value;
+            };
+            if (!value(make, depth)) return false;
+        }
+        if (!small && !impl.rebuildIndex()) return fail("duplicate key");
+        return true;
+    }
+
+    // An object without a tag: its count, then its entries.
+    bool objectBody(ServerObject& out, std::size_t depth) {
+        std::uint32_t count;
+        if (!varint32(count, "object count")) return false;
+        return object(out, count, depth);
+    }
+
+    bool array(ServerArray& out, std::size_t count, std::size_t depth) {
+        if (depth > maxDepth_) return fail("nesting deeper than " + std::to_string(maxDepth_));
+        if (count > left() / kMinElementBytes) return fail("array count larger than the frame");
+        if (count == 0) return true;
+        auto& items = detail::ObjectAccess::fresh(out).items;
+        items.reserve(count);
+        auto make = [&](auto&&... args) -> Value& {
+            return items.emplace_back(std::forward<decltype(args)>(args)...);
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!value(make, depth)) return false;
+        }
+        return true;
     }
 
     bool str(std::size_t len, std::string& out, const char* what) {
@@ -233,104 +458,76 @@ public:
         return true;
     }
 
-    bool object(ServerObject& out, std::size_t depth) {
-        if (depth > maxDepth_) return fail("nesting deeper than " + std::to_string(maxDepth_));
-        if (!need(4, "object count")) return false;
-        std::uint32_t count = u32();
-        if (count > left() / kMinEntryBytes) return fail("object count larger than the frame");
-        if (count == 0) return true;
-        // Filled in place: the decoder is the hot path of every reply.
-        auto& impl = detail::ObjectAccess::fresh(out);
-        auto& entries = impl.entries;
-        entries.reserve(count);
-        const bool small = count <= detail::kIndexThreshold;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            if (!need(2, "key length")) return false;
-            std::uint16_t klen = u16();
-            if (left() < klen) return fail("key length exceeds the frame");
-            std::string_view key(reinterpret_cast<const char*>(p_), klen);
-            if (!utf8(key)) return fail("key is not valid UTF-8");
-            if (small) {
-                for (const auto& e : entries) {
-                    if (sameKey(e.key, key)) return fail("duplicate key \"" + std::string(key) + "\"");
-                }
-            }
-            p_ += klen;
-            auto make = [&](auto&&... args) -> Value& {
-                return entries.emplace_back(key, std::forward<decltype(args)>(args)...).value;
-            };
-            if (!value(make, depth)) return false;
-        }
-        if (!small && !impl.rebuildIndex()) return fail("duplicate key");
-        return true;
-    }
-
-    bool array(ServerArray& out, std::size_t depth) {
-        if (depth > maxDepth_) return fail("nesting deeper than " + std::to_string(maxDepth_));
-        if (!need(4, "array count")) return false;
-        std::uint32_t count = u32();
-        if (count > left() / kMinElementBytes) return fail("array count larger than the frame");
-        if (count == 0) return true;
-        auto& items = detail::ObjectAccess::fresh(out).items;
-        items.reserve(count);
-        auto make = [&](auto&&... args) -> Value& {
-            return items.emplace_back(std::forward<decltype(args)>(args)...);
-        };
-        for (std::uint32_t i = 0; i < count; ++i) {
-            if (!value(make, depth)) return false;
-        }
+    template <class Make>
+    bool utf(Make& make, std::size_t len) {
+        if (left() < len) return fail("string length exceeds the frame");
+        std::string_view sv(reinterpret_cast<const char*>(p_), len);
+        if (!utf8(sv)) return fail("string is not valid UTF-8");
+        p_ += len;
+        make(std::in_place_index<4>, sv);
         return true;
     }
 
     // `make(args...)` constructs the value in its final place (an entry or an array slot) with
-    // std::in_place_index args, so nothing is built twice.
+    // std::in_place_index args, so nothing is built twice. `depth` is the depth of the container.
     template <class Make>
     bool value(Make& make, std::size_t depth) {
         using std::in_place_index;
         if (!need(1, "value tag")) return false;
-        std::uint8_t tag = u8();
-        switch (static_cast<ValueType>(tag)) {
-            case ValueType::Bool: {
-                if (!need(1, "bool")) return false;
-                std::uint8_t b = u8();
-                if (b > 1) return fail("bool byte is neither 0 nor 1");
-                make(in_place_index<0>, b == 1);
+        const std::uint8_t tag = u8();
+        if (tag <= kFixIntMax) [[likely]] {
+            make(in_place_index<1>, static_cast<std::int32_t>(tag));
+            return true;
+        }
+        if (tag >= kTagNegFixInt) {
+            make(in_place_index<1>, static_cast<std::int32_t>(tag - kTagNegFixInt) + kNegFixIntMin);
+            return true;
+        }
+        if (tag < kTagFixArray)
+            return object(std::get<6>(make(in_place_index<6>).v), tag - kTagFixObject, depth + 1);
+        if (tag < kTagFixUtf)
+            return array(std::get<7>(make(in_place_index<7>).v), tag - kTagFixArray, depth + 1);
+        if (tag < kTagFalse) return utf(make, tag - kTagFixUtf);
+        std::uint64_t n;
+        switch (tag) {
+            case kTagFalse:
+            case kTagTrue:
+                make(in_place_index<0>, tag == kTagTrue);
                 return true;
-            }
-            case ValueType::Int:
-                if (!need(4, "int")) return false;
-                make(in_place_index<1>, static_cast<std::int32_t>(u32()));
+            case kTagInt:
+                if (!varint(n, 32, "int")) return false;
+                make(in_place_index<1>, unzigzag32(static_cast<std::uint32_t>(n)));
                 return true;
-            case ValueType::Long:
-                if (!need(8, "long")) return false;
-                make(in_place_index<2>, static_cast<std::int64_t>(u64()));
+            case kTagLong:
+                if (!varint(n, 64, "long")) return false;
+                make(in_place_index<2>, unzigzag64(n));
                 return true;
-            case ValueType::Double:
+            case kTagDouble:
                 if (!need(8, "double")) return false;
                 make(in_place_index<3>, std::bit_cast<double>(u64()));
                 return true;
-            case ValueType::Utf: {
-                if (!need(4, "string length")) return false;
-                std::uint32_t len = u32();
-                if (left() < len) return fail("string length exceeds the frame");
-                std::string_view sv(reinterpret_cast<const char*>(p_), len);
-                if (!utf8(sv)) return fail("string is not valid UTF-8");
-                p_ += len;
-                make(in_place_index<4>, sv);
+            case kTagUtf:
+                if (!varint(n, 32, "string length")) return false;
+                return utf(make, n);
+            case kTagIntArray: {
+                if (!varint(n, 32, "int array count")) return false;
+                if (n > left() / kMinIntBytes) return fail("int array count larger than the frame");
+                auto& a = std::get<5>(make(in_place_index<5>, static_cast<std::size_t>(n)).v);
+                for (auto& x : a) {
+                    std::uint32_t z;
+                    if (!varint32(z, "int array element")) return false;
+                    x = unzigzag32(z);
+                }
                 return true;
             }
-            case ValueType::IntArray: {
-                if (!need(4, "int array count")) return false;
-                std::uint32_t count = u32();
-                if (count > left() / 4) return fail("int array count larger than the frame");
-                auto& a = std::get<5>(make(in_place_index<5>, count).v);
-                for (auto& x : a) x = static_cast<std::int32_t>(u32());
-                return true;
-            }
-            case ValueType::Object:
-                return object(std::get<6>(make(in_place_index<6>).v), depth + 1);
-            case ValueType::Array:
-                return array(std::get<7>(make(in_place_index<7>).v), depth + 1);
+            case kTagObject:
+                if (!varint(n, 32, "object count")) return false;
+                return object(std::get<6>(make(in_place_index<6>).v), n, depth + 1);
+            case kTagArray:
+                if (!varint(n, 32, "array count")) return false;
+                return array(std::get<7>(make(in_place_index<7>).v), n, depth + 1);
+            default:
+                break;
         }
         return fail("unknown value tag " + std::to_string(tag));
     }
@@ -342,6 +539,39 @@ private:
     const std::uint8_t* end_;
     std::size_t maxDepth_;
 };
+
+// Reads a frame header from `bytes`: the version byte and the payload length. Returns the header
+// size, 0 when more bytes are needed, or -1 with `reason` set when the header is unusable.
+std::ptrdiff_t readFrameHeader(std::span<const std::uint8_t> bytes, std::size_t maxFrame, std::size_t& length,
+                               std::string& reason) {
+    if (bytes.empty()) return 0;
+    if (bytes[0] != kProtocolVersion) {
+        reason = "peer speaks protocol version " + std::to_string(bytes[0]) + ", this side speaks " +
+                 std::to_string(kProtocolVersion);
+        if (bytes[0] == 0) reason += " (a version 1 peer starts its frames with 0)";
+        return -1;
+    }
+    std::uint64_t v = 0;
+    for (std::size_t i = 1; i < kMaxFrameHeaderBytes; ++i) {
+        if (i >= bytes.size()) return 0;
+        const std::uint8_t b = bytes[i];
+        v |= static_cast<std::uint64_t>(b & 0x7F) << (7 * (i - 1));
+        if (v > maxFrame) {
+            reason = "frame length exceeds the limit of " + std::to_string(maxFrame) + " bytes";
+            return -1;
+        }
+        if (!(b & 0x80)) {
+            if (b == 0 && i > 1) {
+                reason = "frame length is not in its shortest form";
+                return -1;
+            }
+            length = static_cast<std::size_t>(v);
+            return static_cast<std::ptrdiff_t>(i + 1);
+        }
+    }
+    reason = "frame length is too large";
+    return -1;
+}
 
 }  // namespace
 
@@ -446,26 +676,33 @@ bool encodeFrame(const Message& msg, std::vector<std::uint8_t>& out, std::string
     };
     if (msg.command.size() > kMaxCommandBytes) return failWith("command name longer than 1024 bytes");
 
+    // The payload is written after room for the longest length; the length goes in front once
+    // it is known and the payload moves up to meet it.
     EncodeState st{Writer(out), limits.maxDepth, {}};
-    st.w.ensure(4 + 3 + 4);
-    st.w.u32(0);  // length, patched below
-    st.w.u8(kProtocolVersion);
+    st.w.ensure(kMaxFrameHeaderBytes + 2 + 5 + 5 + msg.command.size());
+    st.w.raw("\0\0\0\0\0\0", kMaxFrameHeaderBytes);
+    const std::size_t body = st.w.size();
     st.w.u8(static_cast<std::uint8_t>(msg.kind));
     st.w.u8(msg.roomId ? kFlagRoom : 0);
-    if (msg.roomId) st.w.u32(static_cast<std::uint32_t>(*msg.roomId));
-    if (!writeString(st, msg.command, "command name")) return failWith(st.error);
+    if (msg.roomId) st.w.varint(zigzag32(*msg.roomId));
+    if (!checkString(st, msg.command, "command name")) return failWith(st.error);
+    st.w.varint(msg.command.size());
+    st.w.raw(msg.command.data(), msg.command.size());
     if (!encodeObjectBody(st, msg.params, 1)) return failWith(st.error);
-    st.w.finish();
 
-    const std::size_t payload = out.size() - start - kFrameHeaderBytes;
+    const std::size_t payload = st.w.size() - body;
     if (payload > limits.maxFrameBytes) {
         return failWith("frame of " + std::to_string(payload) + " bytes exceeds the limit of " +
                         std::to_string(limits.maxFrameBytes));
     }
-    out[start] = static_cast<std::uint8_t>(payload >> 24);
-    out[start + 1] = static_cast<std::uint8_t>(payload >> 16);
-    out[start + 2] = static_cast<std::uint8_t>(payload >> 8);
-    out[start + 3] = static_cast<std::uint8_t>(payload);
+    const std::size_t header = 1 + varintSize(payload);
+    const std::size_t shift = kMaxFrameHeaderBytes - header;
+    if (shift) std::memmove(st.w.at(body - shift), st.w.at(body), payload);
+    std::uint8_t* h = st.w.at(start);
+    *h++ = kProtocolVersion;
+    putVarint(h, payload);
+    st.w.finish();
+    out.resize(start + header + payload);
     return true;
 }
 
@@ -488,7 +725,7 @@ std::optional<ServerObject> decodeObject(std::span<const std::uint8_t> bytes, De
                                          const CodecLimits& limits) {
     Reader r(bytes, limits.maxDepth);
     ServerObject obj;
-    bool ok = r.object(obj, 1);
+    bool ok = r.objectBody(obj, 1);
     if (ok && r.left() != 0) ok = r.fail(std::to_string(r.left()) + " trailing bytes after the object");
     if (!ok) {
         if (error) error->reason = r.error;
@@ -505,12 +742,7 @@ std::optional<Message> decodePayload(std::span<const std::uint8_t> payload, Deco
         if (error) error->reason = r.error;
         return std::nullopt;
     };
-    if (!r.need(3, "header")) return bad();
-    std::uint8_t version = r.u8();
-    if (version != kProtocolVersion) {
-        r.fail("unsupported protocol version " + std::to_string(version));
-        return bad();
-    }
+    if (!r.need(2, "header")) return bad();
     std::uint8_t kind = r.u8();
     if (!isKnownKind(kind)) {
         r.fail("unknown message kind " + std::to_string(kind));
@@ -523,22 +755,39 @@ std::optional<Message> decodePayload(std::span<const std::uint8_t> payload, Deco
         return bad();
     }
     if (flags & kFlagRoom) {
-        if (!r.need(4, "room id")) return bad();
-        msg.roomId = static_cast<std::int32_t>(r.u32());
+        std::uint32_t room;
+        if (!r.varint32(room, "room id")) return bad();
+        msg.roomId = unzigzag32(room);
     }
-    if (!r.need(4, "command length")) return bad();
-    std::uint32_t clen = r.u32();
+    std::uint32_t clen;
+    if (!r.varint32(clen, "command length")) return bad();
     if (clen > kMaxCommandBytes) {
         r.fail("command name longer than 1024 bytes");
         return bad();
     }
     if (!r.str(clen, msg.command, "command name")) return bad();
-    if (!r.object(msg.params, 1)) return bad();
+    if (!r.objectBody(msg.params, 1)) return bad();
     if (r.left() != 0) {
         r.fail(std::to_string(r.left()) + " trailing bytes after the message");
         return bad();
     }
     return msg;
+}
+
+std::optional<Message> decodeFrame(std::span<const std::uint8_t> frame, DecodeError* error,
+                                   const CodecLimits& limits) {
+    std::size_t length = 0;
+    std::string reason;
+    const std::ptrdiff_t header = readFrameHeader(frame, limits.maxFrameBytes, length, reason);
+    if (header <= 0 || frame.size() - static_cast<std::size_t>(header) != length) {
+        if (error) {
+            error->reason =
+                header < 0 ? reason
+                           : "frame of " + std::to_string(frame.size()) + " bytes does not match its header";
+        }
+        return std::nullopt;
+    }
+    return decodePayload(frame.subspan(static_cast<std::size_t>(header)), error, limits);
 }
 
 void FrameDecoder::feed(std::span<const std::uint8_t> bytes) {
@@ -557,24 +806,22 @@ FrameDecoder::Result FrameDecoder::next() {
         res.error = brokenReason_;
         return res;
     }
-    if (buffered() < kFrameHeaderBytes) return res;
-    const std::uint8_t* h = buf_.data() + pos_;
-    std::size_t len = (std::size_t(h[0]) << 24) | (std::size_t(h[1]) << 16) | (std::size_t(h[2]) << 8) | h[3];
-    if (len > limits_.maxFrameBytes) {
+    std::size_t len = 0;
+    const std::ptrdiff_t header =
+        readFrameHeader(std::span(buf_).subspan(pos_), limits_.maxFrameBytes, len, brokenReason_);
+    if (header < 0) {
         broken_ = true;
-        brokenReason_ = "frame length " + std::to_string(len) + " exceeds the limit of " +
-                        std::to_string(limits_.maxFrameBytes) + " bytes";
         buf_.clear();
         pos_ = 0;
         res.status = Status::BrokenFraming;
         res.error = brokenReason_;
         return res;
     }
-    if (buffered() - kFrameHeaderBytes < len) return res;
-    std::span<const std::uint8_t> payload(buf_.data() + pos_ + kFrameHeaderBytes, len);
+    if (header == 0 || buffered() - static_cast<std::size_t>(header) < len) return res;
+    std::span<const std::uint8_t> payload(buf_.data() + pos_ + header, len);
     DecodeError err;
     auto msg = decodePayload(payload, &err, limits_);
-    pos_ += kFrameHeaderBytes + len;
+    pos_ += static_cast<std::size_t>(header) + len;
     if (pos_ == buf_.size()) {
         buf_.clear();
         pos_ = 0;

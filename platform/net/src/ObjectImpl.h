@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -71,6 +72,15 @@ std::shared_ptr<T> makeShared(Args&&... args) {
 }
 
 struct ObjectAccess {
+    // What an object or array holds, read in place (the encoder walks every one of them).
+    static std::span<const ServerObject::Entry> entries(const ServerObject& o) {
+        if (!o.impl_) return {};
+        return {o.impl_->entries.data(), o.impl_->entries.size()};
+    }
+    static std::span<const Value> items(const ServerArray& a) {
+        if (!a.impl_) return {};
+        return {a.impl_->items.data(), a.impl_->items.size()};
+    }
     // A fresh, unshared storage for a value that is being built.
     static ServerObject::Impl& fresh(ServerObject& o) {
         o.impl_ = std::allocate_shared<ServerObject::Impl>(PoolAllocator<ServerObject::Impl>());

@@ -1,100 +1,55 @@
 #include "Pool.h"
 
-#include <cstdint>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NET_POOL_DISABLED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define NET_POOL_DISABLED 1
-#endif
-
 namespace net::detail {
 
-#ifndef NET_POOL_DISABLED
+constinit thread_local PoolCache tPoolCache{};
+
 namespace {
 
-// Classes of 32, 64, ... 4096 bytes; larger blocks go straight to operator new.
-constexpr std::size_t kClasses = 8;
-constexpr std::size_t kMinShift = 5;
-// Enough for a few large replies in flight; beyond it blocks go back to the heap.
-constexpr std::size_t kMaxCachedPerClass = 4096;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct Cache {
-    FreeBlock* heads[kClasses] = {};
-    std::size_t counts[kClasses] = {};
-    ~Cache();
-};
-
-// Trivially destructible, so it can still be read while (and after) the thread's cache is torn
-// down: a value destroyed that late returns its block to the heap.
-thread_local bool tCacheGone = false;
-thread_local Cache tCache;
-
-Cache::~Cache() {
-    tCacheGone = true;
-    for (auto& head : heads) {
-        while (head) {
-            FreeBlock* b = head;
-            head = b->next;
-            ::operator delete(b);
+// Returns the thread's cached blocks to the heap when the thread ends. It is touched whenever a
+// block is first taken from the heap, which is what registers its destructor for this thread.
+struct PoolGuard {
+    bool armed = false;
+    ~PoolGuard() {
+        PoolCache& cache = tPoolCache;
+        cache.gone = true;
+        for (std::size_t c = 0; c < kPoolClasses; ++c) {
+            while (PoolBlock* b = cache.heads[c]) {
+                cache.heads[c] = b->next;
+                ::operator delete(b);
+            }
+            cache.counts[c] = 0;
         }
     }
-}
-
-inline int classOf(std::size_t bytes) {
-    if (bytes > (std::size_t{1} << (kMinShift + kClasses - 1))) return -1;
-    int c = 0;
-    while ((std::size_t{1} << (kMinShift + c)) < bytes) ++c;
-    return c;
-}
+};
+thread_local PoolGuard tPoolGuard;
 
 }  // namespace
-#endif
 
-void* poolAllocate(std::size_t bytes) {
-#ifdef NET_POOL_DISABLED
-    return ::operator new(bytes);
-#else
-    int c = classOf(bytes);
-    if (c < 0 || tCacheGone) return ::operator new(bytes);
-    Cache& cache = tCache;
-    if (FreeBlock* b = cache.heads[c]) {
-        cache.heads[c] = b->next;
-        --cache.counts[c];
-        return b;
+void* poolAllocateSlow(std::size_t bytes) {
+#ifndef NET_POOL_DISABLED
+    const int c = poolClassOf(bytes);
+    if (c >= 0 && !tPoolCache.gone) {
+        tPoolGuard.armed = true;
+        return ::operator new (std::size_t{1} << (kPoolMinShift + static_cast<std::size_t>(c)));
     }
-    return ::operator new (std::size_t{1} << (kMinShift + c));
 #endif
+    return ::operator new(bytes);
 }
 
-void poolDeallocate(void* p, std::size_t bytes) noexcept {
-#ifdef NET_POOL_DISABLED
-    (void)bytes;
-    ::operator delete(p);
+void poolDeallocateSlow(void* p, std::size_t bytes) noexcept {
+#ifndef NET_POOL_DISABLED
+    const int c = poolClassOf(bytes);
+    PoolCache& cache = tPoolCache;
+    if (p && c >= 0 && !cache.gone && cache.counts[c] == 0) {
+        tPoolGuard.armed = true;
+        poolPush(cache, c, p);
+        return;
+    }
 #else
-    if (!p) return;
-    int c = classOf(bytes);
-    if (c < 0 || tCacheGone) {
-        ::operator delete(p);
-        return;
-    }
-    Cache& cache = tCache;
-    if (cache.counts[c] >= kMaxCachedPerClass) {
-        ::operator delete(p);
-        return;
-    }
-    auto* b = static_cast<FreeBlock*>(p);
-    b->next = cache.heads[c];
-    cache.heads[c] = b;
-    ++cache.counts[c];
+    (void)bytes;
 #endif
+    ::operator delete(p);
 }
 
 }  // namespace net::detail

@@ -1,7 +1,8 @@
 // Encode and decode of a full King game snapshot in our wire format, against the same data in
-// MessagePack. Prints ours/MessagePack time ratio at the end (the target is at most 1.5).
+// MessagePack. Prints both sizes and the ours/MessagePack size and time ratios at the end (the
+// target for both is at most 1.0: no larger and no slower).
 //   bench_net                       full run
-//   bench_net --check-ratio         exit status 1 when the ratio exceeds 1.5
+//   bench_net --check-ratio         exit status 1 when either ratio exceeds 1.0
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -89,10 +90,8 @@ BENCHMARK(BM_Ours_Encode);
 
 void BM_Ours_Decode(benchmark::State& state) {
     const auto frame = net::encodeFrame(snapshotMessage());
-    std::span<const std::uint8_t> payload(frame.data() + net::kFrameHeaderBytes,
-                                          frame.size() - net::kFrameHeaderBytes);
     for (auto _ : state) {
-        auto m = net::decodePayload(payload);
+        auto m = net::decodeFrame(frame);
         benchmark::DoNotOptimize(m);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.size()));
@@ -196,6 +195,7 @@ BENCHMARK(BM_Msgpack_Decode);
 // counts. Both encoders reuse their output buffer, as a connection does.
 struct Paired {
     double oursEncode = 1e300, oursDecode = 1e300, theirsEncode = 1e300, theirsDecode = 1e300;
+    std::size_t oursBytes = 0, theirsBytes = 0;
 };
 
 Paired pairedTimes(int rounds, int batch) {
@@ -206,6 +206,8 @@ Paired pairedTimes(int rounds, int batch) {
     msgpack::sbuffer buf;
     const msgpack::sbuffer packed = packSnapshot(msg);
     Paired best;
+    best.oursBytes = frame.size();
+    best.theirsBytes = packed.size();
     auto timed = [&](double& slot, auto&& body) {
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < batch; ++i) body();
@@ -225,7 +227,7 @@ Paired pairedTimes(int rounds, int batch) {
             benchmark::DoNotOptimize(buf.data());
         });
         timed(best.oursDecode, [&] {
-            auto m = net::decodePayload(std::span<const std::uint8_t>(frame).subspan(net::kFrameHeaderBytes));
+            auto m = net::decodeFrame(frame);
             benchmark::DoNotOptimize(m);
         });
         timed(best.theirsDecode, [&] {
@@ -258,10 +260,16 @@ int main(int argc, char** argv) {
     std::cout << "best of 200 batches, ns: ours encode " << t.oursEncode * 1e9 << ", decode "
               << t.oursDecode * 1e9 << "; msgpack encode " << t.theirsEncode * 1e9 << ", decode "
               << t.theirsDecode * 1e9 << "\n";
-    double ratio = (t.oursEncode + t.oursDecode) / (t.theirsEncode + t.theirsDecode);
+    const double ratio = (t.oursEncode + t.oursDecode) / (t.theirsEncode + t.theirsDecode);
+    const double sizeRatio = static_cast<double>(t.oursBytes) / static_cast<double>(t.theirsBytes);
+    // Ours is the whole frame (version and length included); MessagePack's has no framing at all.
+    std::cout << "snapshot bytes: ours " << t.oursBytes << " (whole frame), msgpack " << t.theirsBytes
+              << "\n";
+    std::cout << "ours/msgpack size ratio: " << sizeRatio
+              << (sizeRatio <= 1.0 ? " (within 1.0)" : " (OVER 1.0)") << "\n";
     std::cout << "ours/msgpack (encode+decode) time ratio: " << ratio
-              << (ratio <= 1.5 ? " (within 1.5)" : " (OVER 1.5)") << "\n";
-    return checkRatio && ratio > 1.5 ? 1 : 0;
+              << (ratio <= 1.0 ? " (within 1.0)" : " (OVER 1.0)") << "\n";
+    return checkRatio && (ratio > 1.0 || sizeRatio > 1.0) ? 1 : 0;
 #else
     std::cout << "MessagePack half skipped: msgpack-cxx not found\n";
     return 0;

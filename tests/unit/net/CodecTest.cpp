@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -10,9 +13,12 @@ using namespace net;
 
 namespace {
 
+// The bytes after the frame header (version byte and length varint).
 std::vector<std::uint8_t> payloadOf(const Message& m) {
     auto frame = encodeFrame(m);
-    return std::vector<std::uint8_t>(frame.begin() + 4, frame.end());
+    std::size_t header = 1;
+    while (frame[header] & 0x80) ++header;
+    return std::vector<std::uint8_t>(frame.begin() + static_cast<std::ptrdiff_t>(header) + 1, frame.end());
 }
 
 Message zoneRequest(std::string cmd, ServerObject params = {}) {
@@ -21,15 +27,14 @@ Message zoneRequest(std::string cmd, ServerObject params = {}) {
 
 // A payload written by hand: header for a zone request "X", then `body` as the params object.
 std::vector<std::uint8_t> handPayload(std::vector<std::uint8_t> body) {
-    std::vector<std::uint8_t> p = {1,  static_cast<std::uint8_t>(MessageKind::ZoneRequest), 0, 0, 0, 0, 1,
-                                   'X'};
+    std::vector<std::uint8_t> p = {static_cast<std::uint8_t>(MessageKind::ZoneRequest), 0, 1, 'X'};
     p.insert(p.end(), body.begin(), body.end());
     return p;
 }
 
 // Object body with one entry "k" holding the raw value bytes.
 std::vector<std::uint8_t> oneEntry(std::vector<std::uint8_t> value) {
-    std::vector<std::uint8_t> b = {0, 0, 0, 1, 0, 1, 'k'};
+    std::vector<std::uint8_t> b = {1, 1, 'k'};
     b.insert(b.end(), value.begin(), value.end());
     return b;
 }
@@ -78,17 +83,37 @@ ServerArray mixedArray() {
     return a;
 }
 
+ServerObject objectOf(int n) {
+    ServerObject o;
+    for (int i = 0; i < n; ++i) o.putInt("k" + std::to_string(i), i);
+    return o;
+}
+
+ServerArray arrayOf(int n) {
+    ServerArray a;
+    for (int i = 0; i < n; ++i) a.addInt(-i);
+    return a;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     AllTypes, ValueRoundTrip,
     ::testing::Values(
         RoundTripCase{"boolTrue", Value(true)}, RoundTripCase{"boolFalse", Value(false)},
         RoundTripCase{"intMin", Value(std::numeric_limits<std::int32_t>::min())},
         RoundTripCase{"intMax", Value(std::numeric_limits<std::int32_t>::max())},
+        RoundTripCase{"intLargestInline", Value(127)}, RoundTripCase{"intSmallestGeneral", Value(128)},
+        RoundTripCase{"intSmallestInline", Value(-32)},
+        RoundTripCase{"intLargestNegativeGeneral", Value(-33)},
         RoundTripCase{"longMin", Value(std::numeric_limits<std::int64_t>::min())},
+        RoundTripCase{"longMax", Value(std::numeric_limits<std::int64_t>::max())},
         RoundTripCase{"longSmall", Value(std::int64_t{3})}, RoundTripCase{"double", Value(3.141592653589793)},
         RoundTripCase{"emptyString", Value(std::string())},
+        RoundTripCase{"stringLongestInline", Value(std::string(31, 'a'))},
+        RoundTripCase{"stringShortestGeneral", Value(std::string(32, 'a'))},
+        RoundTripCase{"objectOf16", Value(objectOf(16))}, RoundTripCase{"arrayOf15", Value(arrayOf(15))},
+        RoundTripCase{"arrayOf16", Value(arrayOf(16))},
         RoundTripCase{"multiByteString", Value(std::string("Şampiyon 🂡 ğü"))},
-        RoundTripCase{"intArray", Value(std::vector<std::int32_t>{-1, 0, 52, 1 << 30})},
+        RoundTripCase{"intArray", Value(std::vector<std::int32_t>{-1, 0, 52, 1 << 30, INT32_MIN, INT32_MAX})},
         RoundTripCase{"emptyIntArray", Value(std::vector<std::int32_t>{})},
         RoundTripCase{"object", Value(nestedObject())}, RoundTripCase{"emptyObject", Value(ServerObject())},
         RoundTripCase{"mixedArray", Value(mixedArray())},
@@ -115,13 +140,17 @@ TEST(Codec, IntAndLongStayApart) {
 TEST(Codec, MatchesTheDocumentedExampleBytes) {
     ServerObject p;
     p.putInt("tier", 3);
+    p.putInt("tier", 3).putLong("secs", -2).putUtfString("to", "Ay");
     auto frame = encodeFrame(zoneRequest("GET_GIFT_REQ", p));
-    std::vector<std::uint8_t> expected = {0, 0, 0, 0x22, 1, 6, 0, 0, 0, 0, 12};
+    // The example in docs/protocol.md, byte for byte.
+    std::vector<std::uint8_t> expected = {0x02, 0x23, 0x06, 0x00, 0x0c};
     for (char c : std::string("GET_GIFT_REQ")) expected.push_back(static_cast<std::uint8_t>(c));
-    for (int b : {0, 0, 0, 1, 0, 4, int('t'), int('i'), int('e'), int('r'), 2, 0, 0, 0, 3}) {
+    for (int b : std::initializer_list<int>{0x03, 0x04, 't',  'i',  'e',  'r', 0x03, 0x04, 's', 'e',
+                                            'c',  's',  0xc3, 0x03, 0x02, 't', 'o',  0xa2, 'A', 'y'}) {
         expected.push_back(static_cast<std::uint8_t>(b));
     }
     EXPECT_EQ(frame, expected);
+    EXPECT_EQ(decodeFrame(frame), zoneRequest("GET_GIFT_REQ", p));
 }
 
 TEST(Codec, RoomIdAndEmptyParamsSurvive) {
@@ -155,31 +184,45 @@ TEST_P(MalformedPayload, IsRejectedWithAReason) {
 
 std::vector<std::uint8_t> depthBomb(int depth) {
     // params { "k": [ [ [ ... ] ] ] } with `depth` levels in total.
-    std::vector<std::uint8_t> v;
-    for (int i = 1; i < depth; ++i) {
-        for (std::uint8_t b : {8, 0, 0, 0, 1}) v.push_back(b);
-    }
-    for (std::uint8_t b : {8, 0, 0, 0, 0}) v.push_back(b);
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(depth - 1), 0x91);
+    v.push_back(0x90);
     return handPayload(oneEntry(v));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedPayload,
     ::testing::Values(
-        MalformedCase{"empty", {}, "truncated"}, MalformedCase{"badVersion", {2, 6, 0}, "version"},
-        MalformedCase{"unknownKind", {1, 99, 0}, "kind"}, MalformedCase{"unknownFlags", {1, 6, 2}, "flags"},
-        MalformedCase{"unknownTag", handPayload(oneEntry({42, 0})), "tag"},
-        MalformedCase{"boolNotZeroOrOne", handPayload(oneEntry({1, 2})), "bool"},
-        MalformedCase{"truncatedLong", handPayload(oneEntry({3, 0, 0, 0})), "truncated long"},
-        MalformedCase{"stringLongerThanFrame", handPayload(oneEntry({5, 0, 0, 0, 9, 'a'})), "exceeds"},
-        MalformedCase{"hugeObjectCount", handPayload({0xFF, 0xFF, 0xFF, 0xFF, 0, 1}), "count"},
-        MalformedCase{"hugeArrayCount", handPayload(oneEntry({8, 0x7F, 0xFF, 0xFF, 0xFF, 1, 1})), "count"},
-        MalformedCase{"hugeIntArrayCount", handPayload(oneEntry({6, 0x40, 0, 0, 0, 1, 2, 3, 4})), "count"},
-        MalformedCase{"invalidUtf8Key", handPayload({0, 0, 0, 1, 0, 1, 0xC0, 1, 1}), "UTF-8"},
-        MalformedCase{"invalidUtf8Value", handPayload(oneEntry({5, 0, 0, 0, 3, 0xED, 0xA0, 0x80})), "UTF-8"},
-        MalformedCase{"duplicateKey", handPayload({0, 0, 0, 2, 0, 1, 'k', 1, 1, 0, 1, 'k', 1, 0}),
+        MalformedCase{"empty", {}, "truncated"}, MalformedCase{"unknownKind", {99, 0}, "kind"},
+        MalformedCase{"unknownFlags", {6, 2}, "flags"},
+        MalformedCase{"commandTooLong", {6, 0, 0x81, 0x08}, "1024"},
+        MalformedCase{"invalidUtf8Command", {6, 0, 1, 0xC0, 0}, "UTF-8"},
+        MalformedCase{"unknownTag", handPayload(oneEntry({0xC9})), "tag"},
+        MalformedCase{"varintNotShortest", handPayload(oneEntry({0xC2, 0x85, 0x00})), "shortest"},
+        MalformedCase{"intOver32Bits", handPayload(oneEntry({0xC2, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F})),
+                      "too large"},
+        MalformedCase{
+            "varintRunsOn",
+            handPayload(oneEntry({0xC3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})),
+            "too large"},
+        MalformedCase{"truncatedLong", handPayload(oneEntry({0xC3, 0x80})), "truncated long"},
+        MalformedCase{"truncatedDouble", handPayload(oneEntry({0xC4, 0, 0, 0})), "truncated double"},
+        MalformedCase{"stringLongerThanFrame", handPayload(oneEntry({0xC5, 9, 'a'})), "exceeds"},
+        MalformedCase{"inlineStringLongerThanFrame", handPayload(oneEntry({0xA3, 'a'})), "exceeds"},
+        MalformedCase{"hugeObjectCount", handPayload({0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 1, 'k', 0}), "count"},
+        MalformedCase{"inlineObjectCountOverFrame", handPayload(oneEntry({0x8F, 1, 'k', 0})), "count"},
+        MalformedCase{"hugeArrayCount", handPayload(oneEntry({0xC8, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0})), "count"},
+        MalformedCase{"hugeIntArrayCount", handPayload(oneEntry({0xC6, 0x80, 0x80, 0x01, 1, 2, 3, 4})),
+                      "count"},
+        MalformedCase{"truncatedIntArrayElement", handPayload(oneEntry({0xC6, 1, 0x80})), "truncated"},
+        MalformedCase{"keyLengthOver16Bits", handPayload({1, 0x80, 0x80, 0x04, 'k', 0}), "too large"},
+        MalformedCase{"invalidUtf8Key", handPayload({1, 1, 0xC0, 0}), "UTF-8"},
+        MalformedCase{"invalidUtf8Value", handPayload(oneEntry({0xA3, 0xED, 0xA0, 0x80})), "UTF-8"},
+        MalformedCase{"duplicateKey", handPayload({2, 1, 'k', 0xC1, 1, 'k', 0xC0}), "duplicate"},
+        // The first key is read with the bytes after it, the second at the very end of the frame.
+        MalformedCase{"duplicateKeyAtTheEnd",
+                      handPayload({2, 2, 'i', 'd', 0xA5, 'a', 'a', 'a', 'a', 'a', 2, 'i', 'd', 0xC0}),
                       "duplicate"},
-        MalformedCase{"trailingBytes", handPayload({0, 0, 0, 0, 7}), "trailing"},
+        MalformedCase{"trailingBytes", handPayload({0, 7}), "trailing"},
         MalformedCase{"depth33", depthBomb(32), "deeper"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -296,8 +339,8 @@ TEST(FrameDecoder, DecodesAcrossArbitraryByteSplits) {
 TEST(FrameDecoder, DropsABadMessageAndKeepsGoing) {
     std::vector<std::uint8_t> stream;
     encodeFrame(zoneRequest("FIRST"), stream);
-    for (std::uint8_t b : {0, 0, 0, 3, 1, 99, 0}) stream.push_back(b);  // unknown kind
-    for (std::uint8_t b : {0, 0, 0, 0}) stream.push_back(b);            // empty frame
+    for (std::uint8_t b : {2, 2, 99, 0}) stream.push_back(b);  // unknown kind
+    for (std::uint8_t b : {2, 0}) stream.push_back(b);         // empty frame
     encodeFrame(zoneRequest("SECOND"), stream);
 
     FrameDecoder d;
@@ -317,7 +360,7 @@ TEST(FrameDecoder, OversizedLengthBreaksTheStreamForGood) {
     CodecLimits limits;
     limits.maxFrameBytes = 64;
     FrameDecoder d(limits);
-    std::vector<std::uint8_t> stream = {0, 0, 0, 65};
+    std::vector<std::uint8_t> stream = {2, 65};
     d.feed(stream);
     auto r = d.next();
     EXPECT_EQ(r.status, FrameDecoder::Status::BrokenFraming);
@@ -337,9 +380,10 @@ TEST(FrameDecoder, WaitsForAFrameExactlyAtTheLimit) {
     CodecLimits limits;
     limits.maxFrameBytes = 200;
     ServerObject p;
-    p.putUtfString("s", std::string(200 - 3 - 5 - 4 - 2 - 1 - 1 - 4, 'a'));
+    // kind, flags, command "X", count, key "s", tag, two-byte length: 10 bytes around the string.
+    p.putUtfString("s", std::string(200 - 10, 'a'));
     auto frame = encodeFrame(zoneRequest("X", p), limits);
-    ASSERT_EQ(frame.size(), 204u);
+    ASSERT_EQ(frame.size(), 1u + 2u + 200u);
     FrameDecoder d(limits);
     d.feed(frame.data(), frame.size() - 1);
     EXPECT_EQ(d.next().status, FrameDecoder::Status::NeedMore);
@@ -349,16 +393,141 @@ TEST(FrameDecoder, WaitsForAFrameExactlyAtTheLimit) {
 
 TEST(Codec, DuplicateKeyInALargeObjectIsRejected) {
     // Objects past the index threshold are checked through the index instead of a scan.
-    std::vector<std::uint8_t> body = {0, 0, 0, 40};
+    std::vector<std::uint8_t> body = {40};
     for (int i = 0; i < 40; ++i) {
         std::string key = "key" + std::to_string(i == 39 ? 0 : i);
-        body.push_back(0);
         body.push_back(static_cast<std::uint8_t>(key.size()));
         body.insert(body.end(), key.begin(), key.end());
-        body.push_back(1);
-        body.push_back(1);
+        body.push_back(0xC1);
     }
     DecodeError err;
     EXPECT_FALSE(decodePayload(handPayload(body), &err));
     EXPECT_NE(err.reason.find("duplicate"), std::string::npos) << err.reason;
+}
+
+// The cases' bytes are whole frames here, not payloads.
+class UnusableFrameHeader : public ::testing::TestWithParam<MalformedCase> {};
+
+// The header is all a reader has to find the next frame: once it is unusable the stream is over.
+TEST_P(UnusableFrameHeader, BreaksTheStream) {
+    CodecLimits limits;
+    limits.maxFrameBytes = 1000;
+    FrameDecoder d(limits);
+    d.feed(GetParam().payload);
+    auto r = d.next();
+    EXPECT_EQ(r.status, FrameDecoder::Status::BrokenFraming);
+    EXPECT_NE(r.error.find(GetParam().reasonPart), std::string::npos) << r.error;
+    DecodeError err;
+    EXPECT_FALSE(decodeFrame(GetParam().payload, &err, limits));
+    EXPECT_NE(err.reason.find(GetParam().reasonPart), std::string::npos) << err.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableFrameHeader,
+                         ::testing::Values(
+                             // What a version 1 peer sends: a 4-byte length, then version 1 in the payload.
+                             MalformedCase{"versionOnePeer", {0, 0, 0, 0x22, 1, 6, 0}, "version 1"},
+                             MalformedCase{"laterVersion", {3, 1, 0}, "version 3"},
+                             MalformedCase{"lengthOverLimit", {2, 0xE9, 0x07}, "limit"},
+                             MalformedCase{"lengthNotShortest", {2, 0x85, 0x00}, "shortest"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameDecoder, WaitsForAHeaderCutInside) {
+    ServerObject p;
+    p.putUtfString("s", std::string(300, 'a'));
+    auto frame = encodeFrame(zoneRequest("X", p));
+    ASSERT_TRUE(frame[1] & 0x80) << "a two-byte length";
+    FrameDecoder d;
+    d.feed(frame.data(), 2);
+    EXPECT_EQ(d.next().status, FrameDecoder::Status::NeedMore);
+    d.feed(frame.data() + 2, frame.size() - 2);
+    EXPECT_EQ(d.next().status, FrameDecoder::Status::Message);
+}
+
+struct SizeCase {
+    const char* name;
+    Value value;
+    std::size_t bytes;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EncodedSize : public ::testing::TestWithParam<SizeCase> {};
+
+// The sizes docs/protocol.md promises: small values ride in their tag.
+TEST_P(EncodedSize, IsTheDocumentedOne) {
+    std::vector<std::uint8_t> b;
+    encodeObject(ServerObject().put("v", GetParam().value), b);
+    EXPECT_EQ(b.size() - 3, GetParam().bytes);  // count, key length, "v"
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncodedSize,
+    ::testing::Values(
+        SizeCase{"bool", Value(true), 1}, SizeCase{"intInline", Value(127), 1},
+        SizeCase{"negativeIntInline", Value(-32), 1}, SizeCase{"intOneByteVarint", Value(-64), 2},
+        SizeCase{"intTwoByteVarint", Value(128), 3}, SizeCase{"intMin", Value(INT32_MIN), 6},
+        SizeCase{"longZero", Value(std::int64_t{0}), 2},
+        SizeCase{"longMillis", Value(std::int64_t{1735000000123}), 7}, SizeCase{"double", Value(0.5), 9},
+        SizeCase{"shortString", Value("abc"), 4}, SizeCase{"string32", Value(std::string(32, 'x')), 34},
+        SizeCase{"intArray", Value(std::vector<std::int32_t>{1, -1, 300}), 6},
+        SizeCase{"emptyObject", Value(ServerObject()), 1}, SizeCase{"array16", Value(arrayOf(16)), 2 + 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::filesystem::path> seedsOf(const std::string& target) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(KING_FUZZ_CORPUS) / target))
+        out.push_back(e.path());
+    return out;
+}
+
+// Every frame of a byte stream, or a failure naming the first bad one.
+::testing::AssertionResult allFrames(std::span<const std::uint8_t> stream, std::size_t& count) {
+    FrameDecoder d;
+    d.feed(stream);
+    count = 0;
+    for (auto r = d.next(); r.status != FrameDecoder::Status::NeedMore; r = d.next()) {
+        if (r.status != FrameDecoder::Status::Message)
+            return ::testing::AssertionFailure() << "frame " << count << ": " << r.error;
+        ++count;
+    }
+    if (d.buffered() != 0) return ::testing::AssertionFailure() << d.buffered() << " bytes left over";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Seeds that no longer decode would leave the fuzzer searching for whole messages byte by byte
+// (scripts/fuzz-corpus writes them again).
+TEST(FuzzSeeds, AreWholeMessagesOfTheCurrentFormat) {
+    std::size_t frames = 0;
+    for (const auto& seed : seedsOf("fuzz_codec")) {
+        if (seed.filename() == "typed_json") continue;
+        const auto bytes = readFile(seed);
+        ASSERT_FALSE(bytes.empty()) << seed;
+        std::size_t n = 0;
+        EXPECT_TRUE(allFrames(std::span(bytes).subspan(1), n)) << seed;  // after the piece-size byte
+        EXPECT_GE(n, 1u) << seed;
+        frames += n;
+    }
+    EXPECT_GE(frames, 18u * 2) << "a frame of every kind, and all of them in one stream";
+    for (const auto& seed : seedsOf("fuzz_king_snapshot")) {
+        std::size_t n = 0;
+        EXPECT_TRUE(allFrames(readFile(seed), n)) << seed;
+        EXPECT_GE(n, 1u) << seed;
+    }
+    for (const auto& seed : seedsOf("fuzz_login_reply")) {
+        DecodeError err;
+        EXPECT_TRUE(decodeObject(readFile(seed), &err)) << seed << ": " << err.reason;
+    }
 }

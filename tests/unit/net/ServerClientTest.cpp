@@ -265,7 +265,7 @@ TEST_F(ServerClientTest, ServerClosingRaisesConnectionLostAndEndsTheSession) {
 
 TEST_F(ServerClientTest, MalformedMessageIsDroppedButBrokenFramingCloses) {
     connectClient();
-    server.sendRaw({0, 0, 0, 3, 1, 99, 0});
+    server.sendRaw({2, 2, 99, 0});
     server.send(serverMessage(MessageKind::AdminMessage, ServerObject().putUtfString("message", "hi")));
     ASSERT_TRUE(pump([&] { return count(ServerEvent::ADMIN_MESSAGE) == 1; }));
     EXPECT_TRUE(client.isConnected());
@@ -274,9 +274,11 @@ TEST_F(ServerClientTest, MalformedMessageIsDroppedButBrokenFramingCloses) {
     std::optional<ConnectionLostEvent> lost;
     client.on(ServerEvent::CONNECTION_LOST,
               [&](di::Event& e) { lost = dynamic_cast<ConnectionLostEvent&>(e); });
-    server.sendRaw({0x7F, 0xFF, 0xFF, 0xFF});
+    // A ping as a peer of the previous protocol version frames it.
+    server.sendRaw({0, 0, 0, 3, 1, 16, 0});
     ASSERT_TRUE(pump([&] { return lost.has_value(); }));
     EXPECT_EQ(lost->reason, "protocol");
+    EXPECT_NE(log.find("version 1"), std::string::npos) << log;
 }
 
 TEST_F(ServerClientTest, KeepAlivePingsAnIdleServerAndGivesUpOnASilentOne) {

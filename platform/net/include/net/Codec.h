@@ -59,10 +59,12 @@ struct CodecLimits {
     std::size_t maxDepth = kDefaultMaxDepth;
 };
 
-inline constexpr std::uint8_t kProtocolVersion = 1;
-inline constexpr std::size_t kFrameHeaderBytes = 4;
+// The first byte of every frame. Peers of another version are refused at the first frame.
+inline constexpr std::uint8_t kProtocolVersion = 2;
+// Version byte and the longest length varint.
+inline constexpr std::size_t kMaxFrameHeaderBytes = 1 + 5;
 
-// Appends one complete frame (length prefix included) to `out`. Fails, leaving `out` as it was,
+// Appends one complete frame (header included) to `out`. Fails, leaving `out` as it was,
 // when a string is not valid UTF-8, the nesting is too deep or the payload exceeds the limit.
 bool encodeFrame(const Message& msg, std::vector<std::uint8_t>& out, std::string* error = nullptr,
                  const CodecLimits& limits = {});
@@ -73,9 +75,12 @@ struct DecodeError {
     std::string reason;
 };
 
-// Decodes one frame payload (the bytes after the length prefix).
+// Decodes one frame payload (the bytes after the frame header).
 std::optional<Message> decodePayload(std::span<const std::uint8_t> payload, DecodeError* error = nullptr,
                                      const CodecLimits& limits = {});
+// Decodes exactly one whole frame (header included), as encodeFrame wrote it.
+std::optional<Message> decodeFrame(std::span<const std::uint8_t> frame, DecodeError* error = nullptr,
+                                   const CodecLimits& limits = {});
 
 // The binary ServerObject body alone (count + entries), as inside a payload; for tools and fuzzing.
 void encodeObject(const ServerObject& obj, std::vector<std::uint8_t>& out);
@@ -84,7 +89,8 @@ std::optional<ServerObject> decodeObject(std::span<const std::uint8_t> bytes, De
 
 // Incremental frame decoder: feed() it whatever the socket delivered, then call next() until it
 // says NeedMore. A BadMessage is one dropped frame (the stream goes on); BrokenFraming is final:
-// the length prefix itself is unusable and the connection must be closed.
+// the frame header itself is unusable (another protocol version, a length over the limit) and the
+// connection must be closed.
 class FrameDecoder {
 public:
     enum class Status { NeedMore, Message, BadMessage, BrokenFraming };
