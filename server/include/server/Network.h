@@ -1,5 +1,7 @@
 // The TCP front of king-server: accepts connections on the loopback address, frames bytes with
 // the wire codec, hands messages to the zone and writes its replies; one io_context, one thread.
+// Every peer is bounded before and after its login: connections in all and per address, frame
+// size and time to complete a frame, a login deadline, and the output it lets wait.
 #pragma once
 
 #include <asio.hpp>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/LogLimiter.h"
 #include "server/Zone.h"
 
 namespace server {
@@ -32,30 +35,46 @@ public:
     void close(SessionId session, const std::string& reason) override;
 
     std::size_t connectionCount() const { return connections_.size(); }
+    std::size_t pendingBytes() const { return totalPending_; }
 
     // A peer silent this long is pinged, and closed when it stays silent up to the timeout.
     static constexpr std::chrono::seconds kPingAfter{15};
     static constexpr std::chrono::seconds kIdleTimeout{45};
-    // A peer that reads so slowly that this much output waits is dropped.
-    static constexpr std::size_t kMaxPendingBytes = 8u << 20;
 
 private:
     struct Connection;
+    using Clock = std::chrono::steady_clock;
     void accept();
+    void refuse(asio::ip::tcp::socket& socket, const std::string& why);
     void read(const std::shared_ptr<Connection>& c);
+    void received(const std::shared_ptr<Connection>& c, std::size_t n);
     void write(const std::shared_ptr<Connection>& c);
     void finish(const std::shared_ptr<Connection>& c, const std::string& reason);
+    void reap();
     void scheduleTick();
-    void scheduleIdleCheck();
+    void tickSlice(double seconds, int fromRoom);
+    void scheduleHousekeeping();
+    void housekeeping();
 
     asio::io_context& io_;
     const Settings& settings_;
     Zone* zone_ = nullptr;
     asio::ip::tcp::acceptor acceptor_;
+    asio::steady_timer acceptTimer_;
     asio::steady_timer tickTimer_;
-    asio::steady_timer idleTimer_;
-    std::chrono::steady_clock::time_point lastTick_;
+    asio::steady_timer houseTimer_;
+    Clock::time_point lastTick_;
+    // Finished connections stay here until reap() runs after the current handler, so nothing that
+    // is still iterating (a delivery to a room, a read loop) ever holds a freed one.
     std::unordered_map<SessionId, std::shared_ptr<Connection>> connections_;
+    std::vector<SessionId> finished_;
+    bool reapPosted_ = false;
+    std::unordered_map<std::string, int> perAddress_;
+    std::size_t totalPending_ = 0;
+    // One read buffer for all: a connection waits for readability and then reads into it, so an
+    // idle socket costs no buffer of its own.
+    std::vector<std::uint8_t> readBuffer_;
+    LogLimiter logs_;
     SessionId nextSession_ = 1;
     bool stopped_ = false;
 };
