@@ -6,6 +6,8 @@ namespace server {
 
 namespace {
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
+// What an idle connection keeps for its next read; a read that fills it goes on in the shared one.
+constexpr std::size_t kOwnBufferBytes = 1024;
 // Frames handed to one gathered write; bounds the iovec array, not the bytes.
 constexpr std::size_t kFramesPerWrite = 64;
 
@@ -24,6 +26,7 @@ struct Network::Connection {
     SessionId id = kNoSession;
     asio::ip::tcp::socket socket;
     std::string address;
+    std::array<std::uint8_t, kOwnBufferBytes> buffer{};
     net::FrameDecoder decoder;
     std::deque<std::vector<std::uint8_t>> outbox;
     std::vector<std::vector<std::uint8_t>> inflight;  // frames of the write under way
@@ -128,30 +131,32 @@ void Network::refuse(asio::ip::tcp::socket& socket, const std::string& why) {
 }
 
 void Network::read(const std::shared_ptr<Connection>& c) {
-    c->socket.async_wait(asio::ip::tcp::socket::wait_read, [this, c](const asio::error_code& ec) {
+    // A read of its own (not a wait for readability, which costs a system call to arm every time).
+    c->socket.async_read_some(asio::buffer(c->buffer), [this, c](const asio::error_code& ec, std::size_t n) {
         if (c->finished || c->closing) return;
         if (ec) {
-            finish(c, ec.message());
+            finish(c, ec == asio::error::eof ? "closed by the client" : ec.message());
             return;
         }
-        asio::error_code rec;
-        std::size_t n = c->socket.read_some(asio::buffer(readBuffer_), rec);
-        if (rec == asio::error::would_block || rec == asio::error::try_again) {
-            read(c);
-            return;
+        c->decoder.feed(c->buffer.data(), n);
+        if (n == c->buffer.size()) {
+            // More may wait: take it now, through the shared buffer.
+            asio::error_code rec;
+            std::size_t more = c->socket.read_some(asio::buffer(readBuffer_), rec);
+            if (!rec) {
+                c->decoder.feed(readBuffer_.data(), more);
+            } else if (rec != asio::error::would_block && rec != asio::error::try_again) {
+                finish(c, rec == asio::error::eof ? "closed by the client" : rec.message());
+                return;
+            }
         }
-        if (rec) {
-            finish(c, rec == asio::error::eof ? "closed by the client" : rec.message());
-            return;
-        }
-        received(c, n);
+        received(c);
     });
 }
 
-void Network::received(const std::shared_ptr<Connection>& c, std::size_t n) {
+void Network::received(const std::shared_ptr<Connection>& c) {
     auto now = Clock::now();
     c->lastHeard = now;
-    c->decoder.feed(readBuffer_.data(), n);
     bool completed = false;
     for (;;) {
         auto r = c->decoder.next();
@@ -202,15 +207,15 @@ void Network::deliver(SessionId session, const net::Message& message) {
         return;
     }
     if (c->pendingBytes + frame.size() > settings_.maxPendingBytes) {
-        logLine(sessionName(session) + " reads too slowly (" + std::to_string(c->pendingBytes) +
-                " bytes waiting); dropping it");
-        finish(c, "output backlog");
+        logs_.log("slow " + std::to_string(session), sessionName(session) + " reads too slowly (" +
+                                                          std::to_string(c->pendingBytes) + " bytes waiting); dropped");
+        finish(c, "", false);
         return;
     }
     if (totalPending_ + frame.size() > settings_.maxPendingBytesTotal) {
         logs_.log("backlog-total", sessionName(session) + ": the server's output backlog is full (" +
-                                       std::to_string(totalPending_) + " bytes); dropping the session");
-        finish(c, "server output backlog");
+                                       std::to_string(totalPending_) + " bytes); session dropped");
+        finish(c, "", false);
         return;
     }
     c->pendingBytes += frame.size();
@@ -222,7 +227,7 @@ void Network::deliver(SessionId session, const net::Message& message) {
 void Network::write(const std::shared_ptr<Connection>& c) {
     if (c->writing || c->finished) return;
     if (c->outbox.empty()) {
-        if (c->closing) finish(c, "closed by the server");
+        if (c->closing) finish(c, "", false);  // close() or the frame check said why
         return;
     }
     c->writing = true;
@@ -258,7 +263,7 @@ void Network::close(SessionId session, const std::string& reason) {
     write(c);
 }
 
-void Network::finish(const std::shared_ptr<Connection>& c, const std::string& reason) {
+void Network::finish(const std::shared_ptr<Connection>& c, const std::string& reason, bool logIt) {
     if (c->finished) return;
     c->finished = true;
     totalPending_ -= c->pendingBytes;
@@ -267,7 +272,7 @@ void Network::finish(const std::shared_ptr<Connection>& c, const std::string& re
     c->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     c->socket.close(ec);
     if (auto it = perAddress_.find(c->address); it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
-    if (reason != "closed by the client") logLine(sessionName(c->id) + " ended: " + reason);
+    if (logIt && reason != "closed by the client") logLine(sessionName(c->id) + " ended: " + reason);
     finished_.push_back(c->id);
     if (!reapPosted_) {
         reapPosted_ = true;

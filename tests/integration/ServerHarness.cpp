@@ -75,6 +75,14 @@ void ServerProcess::stop() {
     pid_ = -1;
 }
 
+void ServerProcess::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
 std::string ServerProcess::log() const {
     std::ifstream in(dir_ / "server.log");
     std::stringstream ss;

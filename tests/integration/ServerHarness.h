@@ -29,6 +29,8 @@ public:
     std::string databasePath() const { return (dir_ / "king.db").string(); }
     std::string log() const;  // what the server wrote to stderr so far
     void stop();
+    // SIGKILL: the server gets no chance to finish anything (a crash, a power cut).
+    void kill();
 
 private:
     std::filesystem::path dir_;

@@ -47,9 +47,10 @@ private:
     void accept();
     void refuse(asio::ip::tcp::socket& socket, const std::string& why);
     void read(const std::shared_ptr<Connection>& c);
-    void received(const std::shared_ptr<Connection>& c, std::size_t n);
+    void received(const std::shared_ptr<Connection>& c);
     void write(const std::shared_ptr<Connection>& c);
-    void finish(const std::shared_ptr<Connection>& c, const std::string& reason);
+    // Ends the connection at once; its removal waits for reap(). `logIt` false: the caller has said why.
+    void finish(const std::shared_ptr<Connection>& c, const std::string& reason, bool logIt = true);
     void reap();
     void scheduleTick();
     void tickSlice(double seconds, int fromRoom);
@@ -71,8 +72,8 @@ private:
     bool reapPosted_ = false;
     std::unordered_map<std::string, int> perAddress_;
     std::size_t totalPending_ = 0;
-    // One read buffer for all: a connection waits for readability and then reads into it, so an
-    // idle socket costs no buffer of its own.
+    // Shared by all connections for the rest of a read that filled a connection's own small buffer,
+    // so an idle socket costs little.
     std::vector<std::uint8_t> readBuffer_;
     LogLimiter logs_;
     SessionId nextSession_ = 1;

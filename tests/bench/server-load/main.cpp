@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <asio.hpp>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -37,42 +40,62 @@ struct Options {
 
 enum class Role { Measured, Idle, Player };
 
-// Shared by all clients: counts, and the measured phase, which starts once every other client has
-// logged in (or joined its room), so setup does not count as latency.
+// Shared by all clients, which run on several threads (each client on its own strand): counts,
+// and the measured phase, which starts once every other client has logged in (or joined its room),
+// so setup does not count as latency.
 struct Run {
     Run(asio::io_context& context, asio::ip::tcp::endpoint ep) : io(context), endpoint(ep) {}
     asio::io_context& io;
     asio::ip::tcp::endpoint endpoint;
     double seconds = 5;
-    int settingUp = 0;
+    std::atomic<int> settingUp{0};
     std::function<void()> onMeasuring;
-    Clock::time_point end = Clock::time_point::max();
-    bool measuring = false;
-    std::uint64_t sent = 0;
-    std::uint64_t replies = 0;
-    std::uint64_t cardsPlayed = 0;
-    std::vector<double> latencies;  // milliseconds
-    int failedClients = 0;
-    int failedSetup = 0;
+    std::atomic<Clock::rep> endTicks{Clock::time_point::max().time_since_epoch().count()};
+    std::atomic<bool> measuring{false};
+    std::atomic<std::uint64_t> sent{0};
+    std::atomic<std::uint64_t> replies{0};
+    std::atomic<std::uint64_t> cardsPlayed{0};
+    std::atomic<int> failedClients{0};
+    std::atomic<int> failedSetup{0};
+    std::mutex mutex;
     std::vector<std::function<void()>> waiting;  // measured clients to start
-    std::mt19937 random{7};
 
+    Clock::time_point end() const { return Clock::time_point(Clock::duration(endTicks.load())); }
     void setupDone() {
         if (--settingUp == 0) startMeasuring();
     }
+    // Runs `start` now when the measured phase is on, else when it begins.
+    void whenMeasuring(std::function<void()> start) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!measuring) {
+                waiting.push_back(std::move(start));
+                return;
+            }
+        }
+        start();
+    }
     void startMeasuring() {
-        if (measuring) return;
-        measuring = true;
-        end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        for (auto& f : waiting) f();
-        waiting.clear();
-        if (onMeasuring) onMeasuring();
+        std::vector<std::function<void()>> go;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (measuring) return;
+            auto e = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+            endTicks = e.time_since_epoch().count();
+            measuring = true;
+            go = std::move(waiting);
+        }
+        for (auto& f : go) f();
+        if (onMeasuring) asio::post(io, onMeasuring);
     }
 };
 
 class LoadClient : public std::enable_shared_from_this<LoadClient> {
 public:
-    LoadClient(Run& run, Role role) : socket_(run.io), timer_(run.io), run_(run), role_(role) {}
+    LoadClient(Run& run, Role role)
+        : strand_(asio::make_strand(run.io)), socket_(strand_), timer_(strand_), run_(run), role_(role) {}
+
+    std::vector<double> latencies;  // milliseconds; read once the run is over
 
     void start() {
         auto self = shared_from_this();
@@ -121,7 +144,7 @@ private:
     }
 
     void next() {
-        if (Clock::now() >= run_.end) return stopAtEnd();
+        if (Clock::now() >= run_.end()) return stopAtEnd();
         static const char* commands[] = {"LOAD_TOURNAMENT_INFO", "QUICK_PLAY_REQ"};
         net::Message m;
         m.kind = net::MessageKind::ZoneRequest;
@@ -160,7 +183,7 @@ private:
         timer_.expires_after(std::chrono::milliseconds(200));
         timer_.async_wait([self](const asio::error_code& ec) {
             if (ec || self->done_ || self->failed_) return;
-            if (self->run_.measuring && Clock::now() >= self->run_.end) return self->stopAtEnd();
+            if (self->run_.measuring && Clock::now() >= self->run_.end()) return self->stopAtEnd();
             if (self->pendingCard_ && Clock::now() >= self->playAt_) self->playCard();
             self->waitForEnd();
         });
@@ -178,8 +201,7 @@ private:
             switch (role_) {
                 case Role::Measured: {
                     auto self = shared_from_this();
-                    if (run_.measuring) return next();
-                    run_.waiting.push_back([self] { self->next(); });
+                    run_.whenMeasuring([self] { asio::post(self->strand_, [self] { self->next(); }); });
                     return;
                 }
                 case Role::Idle:
@@ -196,7 +218,7 @@ private:
         if (role_ == Role::Player) return handleRoom(m);
         if (m.kind == net::MessageKind::Response && m.command == waitingFor_) {
             ++run_.replies;
-            run_.latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
+            latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
             waitingFor_.clear();
             next();
         }
@@ -232,7 +254,7 @@ private:
                 const net::ServerObject* c = cards->tryGetObject(k);
                 if (c && c->tryGetBool("canBePlayed").value_or(false)) {
                     pendingCard_ = c->tryGetInt("objId");
-                    playAt_ = Clock::now() + std::chrono::milliseconds(1000 + run_.random() % 1000);
+                    playAt_ = Clock::now() + std::chrono::milliseconds(1000 + random_() % 1000);
                     return;
                 }
             }
@@ -250,8 +272,10 @@ private:
         write(play);
     }
 
+    asio::strand<asio::io_context::executor_type> strand_;
     asio::ip::tcp::socket socket_;
     asio::steady_timer timer_;
+    std::minstd_rand random_{static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this))};
     Run& run_;
     Role role_;
     net::FrameDecoder decoder_;
@@ -391,22 +415,26 @@ int main(int argc, char** argv) {
         }
     }
 
-    asio::io_context io(1);
+    asio::io_context io;
     Run run(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.port));
     run.seconds = o.seconds;
     run.settingUp = o.idle + 4 * o.rooms;
     // Setup is bounded too: past this, the measured phase starts with whoever is ready.
     const double setupSeconds = 30 + static_cast<double>(sockets) / 500;
-    std::vector<std::shared_ptr<LoadClient>> setup;
+    std::vector<std::shared_ptr<LoadClient>> setup, measured;
     for (int i = 0; i < o.idle; ++i) setup.push_back(std::make_shared<LoadClient>(run, Role::Idle));
     for (int i = 0; i < 4 * o.rooms; ++i) setup.push_back(std::make_shared<LoadClient>(run, Role::Player));
-    for (int i = 0; i < o.clients; ++i) std::make_shared<LoadClient>(run, Role::Measured)->start();
+    for (int i = 0; i < o.clients; ++i) {
+        measured.push_back(std::make_shared<LoadClient>(run, Role::Measured));
+        measured.back()->start();
+    }
     asio::steady_timer setupTimer(io);
-    run.onMeasuring = [&] { setupTimer.cancel(); };
+    asio::strand<asio::io_context::executor_type> mainStrand = asio::make_strand(io);
+    run.onMeasuring = [&] { asio::post(mainStrand, [&] { setupTimer.cancel(); }); };
     if (run.settingUp == 0) run.startMeasuring();
     // Connections go out in batches so the listen backlog is not overrun.
     std::size_t started = 0;
-    asio::steady_timer pacer(io);
+    asio::steady_timer pacer(mainStrand);
     std::function<void()> startBatch = [&] {
         for (int k = 0; k < 200 && started < setup.size(); ++k) setup[started++]->start();
         if (started < setup.size()) {
@@ -417,7 +445,6 @@ int main(int argc, char** argv) {
         }
     };
     startBatch();
-    setup.clear();
     auto start = Clock::now();
     if (!run.measuring) setupTimer.expires_after(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(setupSeconds)));
     setupTimer.async_wait([&](const asio::error_code& ec) {
@@ -427,13 +454,13 @@ int main(int argc, char** argv) {
         }
     });
     double rss = -1;
-    asio::steady_timer rssTimer(io);
+    asio::steady_timer rssTimer(mainStrand);
     // The server's memory is read near the end of the measured phase, with every client connected.
     std::function<void()> watch = [&] {
         rssTimer.expires_after(std::chrono::milliseconds(100));
         rssTimer.async_wait([&](const asio::error_code& ec) {
             if (ec) return;
-            if (run.measuring && Clock::now() + std::chrono::milliseconds(300) >= run.end) {
+            if (run.measuring && Clock::now() + std::chrono::milliseconds(300) >= run.end()) {
                 if (pid > 0) rss = residentMiB(pid);
                 return;
             }
@@ -442,7 +469,15 @@ int main(int argc, char** argv) {
     };
     watch();
     // A bounded run: whatever is still outstanding a few seconds after the end counts as lost.
-    io.run_for(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(setupSeconds + o.seconds + 5)));
+    const auto limit =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(setupSeconds + o.seconds + 5));
+    std::vector<std::thread> threads;
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+    for (unsigned t = 1; t < workers; ++t) threads.emplace_back([&] { io.run_for(limit); });
+    io.run_for(limit);
+    for (auto& t : threads) t.join();
+    std::vector<double> latencies;
+    for (const auto& c : measured) latencies.insert(latencies.end(), c->latencies.begin(), c->latencies.end());
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
     if (pid > 0) {
@@ -452,23 +487,24 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(dir, ec);
     }
 
-    std::sort(run.latencies.begin(), run.latencies.end());
+    std::sort(latencies.begin(), latencies.end());
     auto pct = [&](double q) {
-        if (run.latencies.empty()) return 0.0;
-        return run.latencies[std::min(run.latencies.size() - 1, static_cast<std::size_t>(run.latencies.size() * q))];
+        if (latencies.empty()) return 0.0;
+        return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(latencies.size() * q))];
     };
     std::printf("clients %d, idle %d, rooms %d, seconds %.1f (run %.1f): %llu requests, %llu replies, %.0f replies/s, "
                 "p50 %.3f ms, p99 %.3f ms, max %.3f ms",
-                o.clients, o.idle, o.rooms, o.seconds, elapsed, static_cast<unsigned long long>(run.sent),
-                static_cast<unsigned long long>(run.replies), run.replies / o.seconds, pct(0.50), pct(0.99),
-                run.latencies.empty() ? 0.0 : run.latencies.back());
-    if (o.rooms > 0) std::printf(", cards played %llu", static_cast<unsigned long long>(run.cardsPlayed));
+                o.clients, o.idle, o.rooms, o.seconds, elapsed, static_cast<unsigned long long>(run.sent.load()),
+                static_cast<unsigned long long>(run.replies.load()), static_cast<double>(run.replies) / o.seconds,
+                pct(0.50), pct(0.99), latencies.empty() ? 0.0 : latencies.back());
+    if (o.rooms > 0) std::printf(", cards played %llu", static_cast<unsigned long long>(run.cardsPlayed.load()));
     if (rss >= 0) std::printf(", server rss %.0f MiB", rss);
     std::printf("\n");
-    if (run.failedSetup > 0) std::fprintf(stderr, "king-server-load: %d idle or room clients failed\n", run.failedSetup);
+    if (run.failedSetup > 0)
+        std::fprintf(stderr, "king-server-load: %d idle or room clients failed\n", run.failedSetup.load());
     if (run.failedClients > 0 || run.replies != run.sent || (o.clients > 0 && run.sent == 0) || run.failedSetup > 0) {
-        std::fprintf(stderr, "king-server-load: %d clients failed, %llu requests unanswered\n", run.failedClients,
-                     static_cast<unsigned long long>(run.sent - run.replies));
+        std::fprintf(stderr, "king-server-load: %d clients failed, %llu requests unanswered\n",
+                     run.failedClients.load(), static_cast<unsigned long long>(run.sent - run.replies));
         return 1;
     }
     return 0;
