@@ -1,5 +1,6 @@
 #include "server/Settings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -248,6 +249,7 @@ void applyJson(const json& root, Settings& s) {
     read(root, "maxConnections", s.maxConnections, 1, 1'000'000);
     read(root, "maxConnectionsPerAddress", s.maxConnectionsPerAddress, 1, 1'000'000);
     readSize(root, "preLoginMaxFrameBytes", s.preLoginMaxFrameBytes, 256, s.maxFrameBytes);
+    s.preLoginMaxFrameBytes = std::min(s.preLoginMaxFrameBytes, s.maxFrameBytes);
     read(root, "frameTimeoutSeconds", s.frameTimeoutSeconds, 0.05, 600.0);
     read(root, "loginTimeoutSeconds", s.loginTimeoutSeconds, 0.05, 3600.0);
     readSize(root, "maxPendingBytes", s.maxPendingBytes, 4096, std::size_t{1} << 32);

@@ -332,7 +332,8 @@ TEST(ServerCrashTest, KillNineInTheMiddleOfMatchesLosesNoCommittedFigure) {
     }
     Player settled(first->port()), inFlight(first->port());
     ASSERT_TRUE(settled.login() && inFlight.login());
-    for (int i = 0; i < 30; ++i) ASSERT_TRUE(settled.play() && inFlight.play());
+    // Ten paid plays cost at most 2,500 of the 5,000 a guest starts with.
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(settled.play() && inFlight.play()) << i;
     std::this_thread::sleep_for(300ms);  // matches move on meanwhile
     // One request in flight as the server dies.
     const int before = inFlight.money;
