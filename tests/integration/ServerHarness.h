@@ -24,6 +24,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     unsigned short port() const { return port_; }
+    int pid() const { return pid_; }
     unsigned short httpPort() const { return httpPort_; }
     const std::filesystem::path& dir() const { return dir_; }
     std::string databasePath() const { return (dir_ / "king.db").string(); }

@@ -3,6 +3,7 @@
 // matches that must lose nothing that was committed.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -100,6 +101,27 @@ TEST(ServerLimitsTest, PeersThatHaveNotLoggedInAreBounded) {
     EXPECT_TRUE(extra.closedByServer(2s));
     EXPECT_TRUE(answers(*held.front()));
     EXPECT_NE(server->log().find("connection refused"), std::string::npos);
+}
+
+// Out of descriptors, the accept loop pauses and says so once a while, instead of spinning and
+// logging every attempt; once descriptors are free it accepts again.
+TEST(ServerLimitsTest, AnAcceptLoopOutOfDescriptorsBacksOff) {
+    LimitedServer server(R"({"acceptBackoffSeconds": 0.2, "logIntervalSeconds": 10})");
+    std::size_t open = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(server->pid()) + "/fd")) {
+        (void)e;
+        ++open;
+    }
+    rlimit roomy{};
+    ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, nullptr, &roomy), 0);
+    const rlimit tight{open + 2, roomy.rlim_max};
+    ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < 6; ++i) clients.push_back(std::make_unique<TestClient>(server->port()));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(countLines(server->log(), "accept failed"), 1u);
+    ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, &roomy, nullptr), 0);
+    EXPECT_TRUE(clients.back()->login()) << "a waiting connection is taken once descriptors are free";
 }
 
 // Four guests at one table who never read, one of them flooding the chat: their output backlogs
