@@ -151,7 +151,8 @@ void HttpFront::accept() {
         c->deadline.expires_after(seconds(limits_.headerSeconds));
         c->deadline.async_wait([this, c](const asio::error_code& e) {
             if (e || c->ended) return;
-            logs_.log("slow " + c->address, "http request from " + c->address + " not complete in time; closed");
+            logs_.log("slow " + c->address,
+                      "http request from " + c->address + " not complete in time; closed");
             end(c);
         });
         read(c);
@@ -202,7 +203,8 @@ void HttpFront::read(const std::shared_ptr<Connection>& c) {
                 c->deadline.expires_after(seconds(limits_.bodySeconds));
                 c->deadline.async_wait([this, c](const asio::error_code& e) {
                     if (e || c->ended) return;
-                    logs_.log("slow " + c->address, "http body from " + c->address + " not complete in time; closed");
+                    logs_.log("slow " + c->address,
+                              "http body from " + c->address + " not complete in time; closed");
                     end(c);
                 });
             }

@@ -29,7 +29,8 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
         if ((c & 0xc0) != 0x80) return 0;
         cp = (cp << 6) | (c & 0x3f);
     }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
+        (n == 4 && (cp < 0x10000 || cp > 0x10ffff)))
         return 0;
     // Line and paragraph separators and bidi controls would reorder or break a log line too.
     if (cp == 0x2028 || cp == 0x2029 || (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069) ||

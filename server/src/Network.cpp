@@ -202,13 +202,14 @@ void Network::deliver(SessionId session, const net::Message& message) {
     net::CodecLimits limits;
     limits.maxFrameBytes = settings_.maxFrameBytes;
     if (!net::encodeFrame(message, frame, &error, limits)) {
-        logs_.log("encode " + message.command,
-                  "cannot encode " + escapeForLog(message.command) + " for " + sessionName(session) + ": " + error);
+        logs_.log("encode " + message.command, "cannot encode " + escapeForLog(message.command) + " for " +
+                                                   sessionName(session) + ": " + error);
         return;
     }
     if (c->pendingBytes + frame.size() > settings_.maxPendingBytes) {
         logs_.log("slow " + std::to_string(session), sessionName(session) + " reads too slowly (" +
-                                                          std::to_string(c->pendingBytes) + " bytes waiting); dropped");
+                                                         std::to_string(c->pendingBytes) +
+                                                         " bytes waiting); dropped");
         finish(c, "", false);
         return;
     }
@@ -271,7 +272,8 @@ void Network::finish(const std::shared_ptr<Connection>& c, const std::string& re
     asio::error_code ec;
     c->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     c->socket.close(ec);
-    if (auto it = perAddress_.find(c->address); it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
+    if (auto it = perAddress_.find(c->address); it != perAddress_.end() && --it->second <= 0)
+        perAddress_.erase(it);
     if (logIt && reason != "closed by the client") logLine(sessionName(c->id) + " ended: " + reason);
     finished_.push_back(c->id);
     if (!reapPosted_) {
@@ -322,7 +324,8 @@ void Network::tickSlice(double elapsed, int fromRoom) {
 
 void Network::scheduleHousekeeping() {
     // Often enough that the shortest deadline is kept to within a quarter of itself.
-    double period = std::clamp(std::min(settings_.frameTimeoutSeconds, settings_.loginTimeoutSeconds) / 4, 0.01, 1.0);
+    double period =
+        std::clamp(std::min(settings_.frameTimeoutSeconds, settings_.loginTimeoutSeconds) / 4, 0.01, 1.0);
     houseTimer_.expires_after(seconds(period));
     houseTimer_.async_wait([this](const asio::error_code& ec) {
         if (ec || stopped_) return;

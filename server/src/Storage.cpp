@@ -225,9 +225,11 @@ void Storage::transaction(const std::function<void()>& fn) {
     try {
         fn();
         --transactionDepth_;
+        ++generation_;  // before the commit: a failed commit must not leave an old read standing
         Statement(*this, "COMMIT").run();
     } catch (...) {
         if (transactionDepth_ > 0) --transactionDepth_;
+        ++generation_;
         errorReportBytes_ = -1;  // a rolled-back insert must not stay counted
         char* err = nullptr;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &err);
@@ -285,7 +287,8 @@ std::optional<Account> Storage::accountByFbId(const std::string& fbId) {
 Account Storage::createAccount(const std::string& deviceHash, bool guest, int money, std::int64_t now) {
     Account out;
     transaction([&] {
-        Statement ins(*this, "INSERT INTO accounts(device_hash, guest, money, created_at, last_login_at) VALUES (?, "
+        Statement ins(*this,
+                      "INSERT INTO accounts(device_hash, guest, money, created_at, last_login_at) VALUES (?, "
                       "?, ?, ?, ?)");
         ins.bindNullable(1, deviceHash).bind(2, guest).bind(3, money).bind(4, now).bind(5, now).run();
         auto id = sqlite3_last_insert_rowid(db_);
@@ -298,7 +301,9 @@ Account Storage::createAccount(const std::string& deviceHash, bool guest, int mo
 
 void Storage::updateAccount(const Account& a) {
     transaction([&] {
-        Statement st(*this, "UPDATE accounts SET guest = ?, fb_id = ?, fb_name = ?, fb_avatar = ?, money = ?, experience = "
+        Statement st(
+            *this,
+            "UPDATE accounts SET guest = ?, fb_id = ?, fb_name = ?, fb_avatar = ?, money = ?, experience = "
             "?, "
             "level = ?, next_gift_at = ?, next_minigame_at = ?, minigame_type = ?, fb_link_reward_paid = ?, "
             "pending_fb_link_reward = ?, tournament_reward = ?, last_login_at = ? WHERE id = ?");
@@ -330,7 +335,8 @@ void Storage::addFriendship(int a, int b) {
 }
 
 std::vector<FriendRow> Storage::friendsOf(int accountId) {
-    Statement st(*this, "SELECT a.id, a.user_name, a.fb_id, a.fb_name, a.fb_avatar, a.money, a.level FROM friends f "
+    Statement st(*this,
+                 "SELECT a.id, a.user_name, a.fb_id, a.fb_name, a.fb_avatar, a.money, a.level FROM friends f "
                  "JOIN accounts a ON a.id = f.friend_id WHERE f.account_id = ? ORDER BY a.id");
     st.bind(1, accountId);
     std::vector<FriendRow> out;
@@ -362,7 +368,8 @@ std::vector<int> Storage::accountIdsWithFbIds(const std::vector<std::string>& fb
 int Storage::addMail(int accountId, int type, int senderId, std::int64_t now, const std::string& data) {
     int id = 0;
     transaction([&] {
-        Statement st(*this, "INSERT INTO mail(account_id, type, sender_id, time_sent, data) VALUES (?, ?, ?, ?, ?)");
+        Statement st(*this,
+                     "INSERT INTO mail(account_id, type, sender_id, time_sent, data) VALUES (?, ?, ?, ?, ?)");
         st.bind(1, accountId).bind(2, type).bind(3, senderId).bind(4, now).bind(5, data).run();
         id = static_cast<int>(sqlite3_last_insert_rowid(db_));
     });
@@ -370,7 +377,9 @@ int Storage::addMail(int accountId, int type, int senderId, std::int64_t now, co
 }
 
 std::vector<MailRow> Storage::mailOf(int accountId) {
-    Statement st(*this, "SELECT id, type, sender_id, time_sent, data, read FROM mail WHERE account_id = ? ORDER BY id");
+    Statement st(
+        *this,
+        "SELECT id, type, sender_id, time_sent, data, read FROM mail WHERE account_id = ? ORDER BY id");
     st.bind(1, accountId);
     std::vector<MailRow> out;
     while (st.step()) {
@@ -402,7 +411,9 @@ std::vector<std::string> Storage::itemsOf(int accountId) {
 
 void Storage::setDeed(int accountId, const DeedRow& d) {
     transaction([&] {
-        Statement st(*this, "INSERT INTO deeds(account_id, deed_id, type, progress, goal, gift, complete, reward_claimed) "
+        Statement st(
+            *this,
+            "INSERT INTO deeds(account_id, deed_id, type, progress, goal, gift, complete, reward_claimed) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(account_id, deed_id) DO UPDATE SET "
             "type = excluded.type, progress = excluded.progress, goal = excluded.goal, gift = excluded.gift, "
             "complete = excluded.complete, reward_claimed = excluded.reward_claimed");
@@ -419,7 +430,8 @@ void Storage::setDeed(int accountId, const DeedRow& d) {
 }
 
 std::vector<DeedRow> Storage::deedsOf(int accountId) {
-    Statement st(*this, "SELECT deed_id, type, progress, goal, gift, complete, reward_claimed FROM deeds WHERE "
+    Statement st(*this,
+                 "SELECT deed_id, type, progress, goal, gift, complete, reward_claimed FROM deeds WHERE "
                  "account_id = ? "
                  "ORDER BY deed_id");
     st.bind(1, accountId);
@@ -433,7 +445,9 @@ std::vector<DeedRow> Storage::deedsOf(int accountId) {
 
 void Storage::setTournamentEntry(std::int64_t cycle, const TournamentEntry& e) {
     transaction([&] {
-        Statement st(*this, "INSERT INTO tournament_entries(cycle, account_id, score, reward, claimed) VALUES (?, ?, ?, ?, "
+        Statement st(
+            *this,
+            "INSERT INTO tournament_entries(cycle, account_id, score, reward, claimed) VALUES (?, ?, ?, ?, "
             "?) "
             "ON CONFLICT(cycle, account_id) DO UPDATE SET score = excluded.score, reward = excluded.reward, "
             "claimed = excluded.claimed");
@@ -442,7 +456,9 @@ void Storage::setTournamentEntry(std::int64_t cycle, const TournamentEntry& e) {
 }
 
 std::optional<TournamentEntry> Storage::tournamentEntry(std::int64_t cycle, int accountId) {
-    Statement st(*this, "SELECT t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, t.claimed "
+    Statement st(
+        *this,
+        "SELECT t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, t.claimed "
         "FROM "
         "tournament_entries t JOIN accounts a ON a.id = t.account_id WHERE t.cycle = ? AND t.account_id = ?");
     st.bind(1, cycle).bind(2, accountId);
@@ -451,13 +467,17 @@ std::optional<TournamentEntry> Storage::tournamentEntry(std::int64_t cycle, int 
 }
 
 std::vector<TournamentEntry> Storage::tournamentRanking(std::int64_t cycle, int limit) {
-    Statement st(*this, "SELECT t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, "
+    if (ranking_.generation == generation_ && ranking_.cycle == cycle && ranking_.limit == limit)
+        return ranking_.rows;
+    Statement st(*this,
+                 "SELECT t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, "
                  "t.claimed FROM "
                  "tournament_entries t JOIN accounts a ON a.id = t.account_id WHERE t.cycle = ? "
                  "ORDER BY t.score DESC, t.account_id LIMIT ?");
     st.bind(1, cycle).bind(2, limit);
     std::vector<TournamentEntry> out;
     while (st.step()) out.push_back({st.integer(0), st.text(1), st.integer(2), st.integer(3), st.boolean(4)});
+    ranking_ = {generation_, cycle, limit, out};
     return out;
 }
 
@@ -468,7 +488,8 @@ void Storage::addErrorReport(std::int64_t now, const std::string& source, const 
         st.bind(1, now).bind(2, source).bind(3, text).run();
         total += static_cast<std::int64_t>(text.size());
         while (total > static_cast<std::int64_t>(errorReportLimit_)) {
-            Statement oldest(*this, "SELECT id, length(CAST(text AS BLOB)) FROM error_reports ORDER BY id LIMIT 1");
+            Statement oldest(*this,
+                             "SELECT id, length(CAST(text AS BLOB)) FROM error_reports ORDER BY id LIMIT 1");
             if (!oldest.step()) break;
             std::int64_t id = oldest.int64(0), bytes = oldest.int64(1);
             Statement del(*this, "DELETE FROM error_reports WHERE id = ?");

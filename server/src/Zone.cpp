@@ -65,7 +65,8 @@ bool TokenBucket::take(double perSecond, int burst, std::chrono::steady_clock::t
     if (tokens < 0) {
         tokens = burst;
     } else {
-        tokens = std::min<double>(burst, tokens + perSecond * std::chrono::duration<double>(now - last).count());
+        tokens =
+            std::min<double>(burst, tokens + perSecond * std::chrono::duration<double>(now - last).count());
     }
     last = now;
     if (tokens < 1) return false;
@@ -133,7 +134,8 @@ bool Zone::withinRate(Session& s, const net::Message& m) {
         pushError(s.id, kTooManyRequests);
         return false;
     }
-    if (m.kind == net::MessageKind::PublicMessage && !s.chat.take(settings_.chatPerSecond, settings_.chatBurst, now)) {
+    if (m.kind == net::MessageKind::PublicMessage &&
+        !s.chat.take(settings_.chatPerSecond, settings_.chatBurst, now)) {
         warn(s, "chat", "over its chat rate; message dropped");
         pushError(s.id, kTooManyRequests);
         return false;
@@ -173,8 +175,9 @@ void Zone::onMessage(SessionId session, const net::Message& m) {
         case net::MessageKind::Pong:
             break;
         default:
-            warn(*s, "kind", std::string("sent a ") + net::kindName(m.kind) +
-                                 " message, which only a server sends; ignored");
+            warn(*s, "kind",
+                 std::string("sent a ") + net::kindName(m.kind) +
+                     " message, which only a server sends; ignored");
             break;
     }
 }

@@ -108,7 +108,8 @@ TEST(ServerLimitsTest, PeersThatHaveNotLoggedInAreBounded) {
 TEST(ServerLimitsTest, AnAcceptLoopOutOfDescriptorsBacksOff) {
     LimitedServer server(R"({"acceptBackoffSeconds": 0.2, "logIntervalSeconds": 10})");
     std::size_t open = 0;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(server->pid()) + "/fd")) {
+    for (const auto& e :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(server->pid()) + "/fd")) {
         (void)e;
         ++open;
     }
@@ -138,8 +139,9 @@ TEST(ServerLimitsTest, SlowReadersAreDroppedCleanlyWhileOutputIsRelayedToThem) {
     };
     for (const auto& k : cases) {
         std::string settings = k.settings;
-        settings.insert(settings.size() - 1,
-                        R"(, "chatPerSecond": 1000, "chatBurst": 100000, "commandsPerSecond": 1000, "commandBurst": 100000)");
+        settings.insert(
+            settings.size() - 1,
+            R"(, "chatPerSecond": 1000, "chatBurst": 100000, "commandsPerSecond": 1000, "commandBurst": 100000)");
         LimitedServer server(settings);
         std::vector<std::unique_ptr<TestClient>> table;
         std::optional<int> room;
@@ -173,7 +175,8 @@ TEST(ServerLimitsTest, SlowReadersAreDroppedCleanlyWhileOutputIsRelayedToThem) {
 }
 
 TEST(ServerLimitsTest, ChatAndCommandsHaveARatePerSession) {
-    LimitedServer server(R"({"chatBurst": 3, "chatPerSecond": 0.01, "commandBurst": 20, "commandsPerSecond": 0.1})");
+    LimitedServer server(
+        R"({"chatBurst": 3, "chatPerSecond": 0.01, "commandBurst": 20, "commandsPerSecond": 0.1})");
     TestClient a(server->port()), b(server->port());
     ASSERT_TRUE(a.login() && b.login());
     a.zone("START_GAME_REQ", net::ServerObject{}.putInt("tier", 0));
@@ -189,7 +192,8 @@ TEST(ServerLimitsTest, ChatAndCommandsHaveARatePerSession) {
     while (b.waitFor(MessageKind::PublicMessage, "", 500ms)) ++heard;
     EXPECT_EQ(heard, 3);
     int refused = 0;
-    while (auto e = a.reply("ERROR", 300ms)) refused += e->params.getUtfString("error") == "T_TooManyRequests";
+    while (auto e = a.reply("ERROR", 300ms))
+        refused += e->params.getUtfString("error") == "T_TooManyRequests";
     EXPECT_EQ(refused, 2);
     // 7 of the 20 commands are used (login, start, five chats): 13 more pass, the rest are refused.
     for (int i = 0; i < 20; ++i) a.zone("LOAD_TOURNAMENT_INFO");
@@ -258,8 +262,8 @@ std::string http(unsigned short port, const std::string& request, std::chrono::m
 }
 
 std::string post(const std::string& path, const std::string& body) {
-    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-           body;
+    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
 }
 
 TEST(ServerLimitsTest, TheHttpFrontBoundsSlowPeersConnectionsReportsAndTheirStorage) {
@@ -294,15 +298,16 @@ TEST(ServerLimitsTest, TheHttpFrontBoundsSlowPeersConnectionsReportsAndTheirStor
 
     // Reports: three of 30,000 bytes pass the rate, the oldest goes to keep 64 KiB; then 429.
     for (char c : {'a', 'b', 'c'}) {
-        EXPECT_EQ(http(port, post("/errors/errorLogger.php", std::string(30000, c))).rfind("HTTP/1.1 200", 0), 0u);
+        EXPECT_EQ(http(port, post("/errors/errorLogger.php", std::string(30000, c))).rfind("HTTP/1.1 200", 0),
+                  0u);
     }
     EXPECT_EQ(http(port, post("/analytics/event", "x")).rfind("HTTP/1.1 429", 0), 0u);
     EXPECT_EQ(http(port, post("/errors/errorLogger.php", "late")).rfind("HTTP/1.1 429", 0), 0u);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(server->databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT substr(text, 1, 1), length(text) FROM error_reports ORDER BY id", -1,
-                                 &st, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT substr(text, 1, 1), length(text) FROM error_reports ORDER BY id",
+                                 -1, &st, nullptr),
               SQLITE_OK);
     std::string kept;
     int bytes = 0;

@@ -22,7 +22,8 @@ class LogLimiter {
 public:
     using Clock = std::chrono::steady_clock;
     explicit LogLimiter(double intervalSeconds = 10)
-        : interval_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds))) {}
+        : interval_(
+              std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds))) {}
 
     // Logs `line` unless a line with this key was logged less than the interval ago; such repeats
     // are counted and the count goes with the next line of the key that is written.

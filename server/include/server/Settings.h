@@ -105,8 +105,8 @@ struct Settings {
     int maxConnections = 4096;
     int maxConnectionsPerAddress = 256;
     std::size_t preLoginMaxFrameBytes = 16 * 1024;
-    double frameTimeoutSeconds = 10;  // a frame once started must be complete within this
-    double loginTimeoutSeconds = 20;  // a connection that has not logged in by then is closed
+    double frameTimeoutSeconds = 10;                // a frame once started must be complete within this
+    double loginTimeoutSeconds = 20;                // a connection that has not logged in by then is closed
     std::size_t maxPendingBytes = 8u << 20;         // output waiting for one slow reader
     std::size_t maxPendingBytesTotal = 256u << 20;  // output waiting for all of them
     // Token buckets per session: a steady rate and the burst allowed above it.
@@ -120,9 +120,9 @@ struct Settings {
 
     // The HTTP listener.
     int httpMaxConnections = 64;
-    double httpHeaderSeconds = 5;  // time for the request line and headers
-    double httpBodySeconds = 10;   // time for the body once the headers are in
-    int httpReportsPerMinute = 20;  // error reports and analytics posts per address
+    double httpHeaderSeconds = 5;                  // time for the request line and headers
+    double httpBodySeconds = 10;                   // time for the body once the headers are in
+    int httpReportsPerMinute = 20;                 // error reports and analytics posts per address
     std::size_t errorReportsMaxBytes = 16u << 20;  // stored report texts in all; oldest go first
 
     static Settings defaults();

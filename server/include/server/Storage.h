@@ -114,6 +114,7 @@ public:
 
     void setTournamentEntry(std::int64_t cycle, const TournamentEntry& entry);
     std::optional<TournamentEntry> tournamentEntry(std::int64_t cycle, int accountId);
+    // Every client asks for the ranking again and again: it is kept until the next write.
     std::vector<TournamentEntry> tournamentRanking(std::int64_t cycle, int limit);
 
     // Stores a report; the oldest reports go first when their texts pass the size limit together.
@@ -139,6 +140,14 @@ private:
     };
     std::unordered_map<std::string, Prepared> prepared_;
     std::size_t errorReportLimit_ = 16u << 20;
+    // Bumped by every committed change; a read kept from an older generation is read again.
+    std::uint64_t generation_ = 0;
+    struct RankingCache {
+        std::uint64_t generation = ~std::uint64_t{0};
+        std::int64_t cycle = 0;
+        int limit = 0;
+        std::vector<TournamentEntry> rows;
+    } ranking_;
     std::int64_t errorReportBytes_ = -1;  // unknown until first needed
 };
 

@@ -11,16 +11,17 @@
 #include <algorithm>
 #include <asio.hpp>
 #include <atomic>
-#include <mutex>
-#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/Codec.h"
@@ -36,18 +37,20 @@ struct Options {
     int idle = 0;
     int rooms = 0;
     double seconds = 5;
+    double intervalMs = 0;  // a measured client's pause between a reply and its next request
 };
 
 enum class Role { Measured, Idle, Player };
 
 // Shared by all clients, which run on several threads (each client on its own strand): counts,
-// and the measured phase, which starts once every other client has logged in (or joined its room),
-// so setup does not count as latency.
+// and the measured phase, which starts once every client has logged in (and joined its room), so
+// the logins do not count as latency.
 struct Run {
     Run(asio::io_context& context, asio::ip::tcp::endpoint ep) : io(context), endpoint(ep) {}
     asio::io_context& io;
     asio::ip::tcp::endpoint endpoint;
     double seconds = 5;
+    double intervalMs = 0;
     std::atomic<int> settingUp{0};
     std::function<void()> onMeasuring;
     std::atomic<Clock::rep> endTicks{Clock::time_point::max().time_since_epoch().count()};
@@ -80,7 +83,8 @@ struct Run {
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (measuring) return;
-            auto e = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+            auto e = Clock::now() +
+                     std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
             endTicks = e.time_since_epoch().count();
             measuring = true;
             go = std::move(waiting);
@@ -92,8 +96,8 @@ struct Run {
 
 class LoadClient : public std::enable_shared_from_this<LoadClient> {
 public:
-    LoadClient(Run& run, Role role)
-        : strand_(asio::make_strand(run.io)), socket_(strand_), timer_(strand_), run_(run), role_(role) {}
+    LoadClient(Run& run, asio::io_context& io, Role role)
+        : strand_(asio::make_strand(io)), socket_(strand_), timer_(strand_), run_(run), role_(role) {}
 
     std::vector<double> latencies;  // milliseconds; read once the run is over
 
@@ -116,12 +120,13 @@ private:
     void fail(const std::string& why) {
         if (failed_) return;
         failed_ = true;
-        if (!ready_ && role_ != Role::Measured) {
+        if (!ready_) {
             ++run_.failedSetup;
             run_.setupDone();
         }
         if (role_ == Role::Measured) ++run_.failedClients;
-        if (run_.failedClients + run_.failedSetup < 10) std::cerr << "king-server-load: a client failed: " << why << "\n";
+        if (run_.failedClients + run_.failedSetup < 10)
+            std::cerr << "king-server-load: a client failed: " << why << "\n";
         asio::error_code ec;
         socket_.close(ec);
         timer_.cancel();
@@ -130,9 +135,10 @@ private:
     void write(const net::Message& m) {
         auto frame = std::make_shared<std::vector<std::uint8_t>>(net::encodeFrame(m));
         auto self = shared_from_this();
-        asio::async_write(socket_, asio::buffer(*frame), [self, frame](const asio::error_code& ec, std::size_t) {
-            if (ec) self->fail("write: " + ec.message());
-        });
+        asio::async_write(socket_, asio::buffer(*frame),
+                          [self, frame](const asio::error_code& ec, std::size_t) {
+                              if (ec) self->fail("write: " + ec.message());
+                          });
     }
 
     void stopAtEnd() {
@@ -164,7 +170,8 @@ private:
             for (;;) {
                 auto r = self->decoder_.next();
                 if (r.status == net::FrameDecoder::Status::NeedMore) break;
-                if (r.status != net::FrameDecoder::Status::Message) return self->fail("bad frame: " + r.error);
+                if (r.status != net::FrameDecoder::Status::Message)
+                    return self->fail("bad frame: " + r.error);
                 self->handle(r.message);
                 if (self->done_ || self->failed_) return;
             }
@@ -184,7 +191,7 @@ private:
         timer_.async_wait([self](const asio::error_code& ec) {
             if (ec || self->done_ || self->failed_) return;
             if (self->run_.measuring && Clock::now() >= self->run_.end()) return self->stopAtEnd();
-            if (self->pendingCard_ && Clock::now() >= self->playAt_) self->playCard();
+            if (self->pending_ && Clock::now() >= self->playAt_) self->playCard();
             self->waitForEnd();
         });
     }
@@ -197,11 +204,14 @@ private:
         }
         if (m.kind == net::MessageKind::LoginError) return fail("login refused");
         if (m.kind == net::MessageKind::LoginOk) {
-            if (const net::ServerObject* user = m.params.tryGetObject("user")) userId_ = user->tryGetInt("id").value_or(0);
+            if (const net::ServerObject* user = m.params.tryGetObject("user"))
+                userId_ = user->tryGetInt("id").value_or(0);
             switch (role_) {
                 case Role::Measured: {
                     auto self = shared_from_this();
                     run_.whenMeasuring([self] { asio::post(self->strand_, [self] { self->next(); }); });
+                    ready_ = true;
+                    run_.setupDone();
                     return;
                 }
                 case Role::Idle:
@@ -220,12 +230,18 @@ private:
             ++run_.replies;
             latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
             waitingFor_.clear();
-            next();
+            if (run_.intervalMs <= 0) return next();
+            auto self = shared_from_this();
+            timer_.expires_after(std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double, std::milli>(run_.intervalMs)));
+            timer_.async_wait([self](const asio::error_code& ec) {
+                if (!ec && !self->done_ && !self->failed_) self->next();
+            });
         }
     }
 
-    // A player: ready once seated; on its turn it plays its first playable card after a human's
-    // thinking time. Contracts are left to the server, which chooses when the time is up.
+    // A player: ready once seated; on its turn it chooses a contract or plays its first playable
+    // card after a human's thinking time.
     void handleRoom(const net::Message& m) {
         if (m.kind == net::MessageKind::RoomJoined) {
             roomId_ = m.roomId.value_or(-1);
@@ -237,39 +253,55 @@ private:
             return this->ready();
         }
         if (m.kind == net::MessageKind::Response && m.command == "ERROR") return fail("refused in the lobby");
-        if (m.kind != net::MessageKind::Response || (m.command != "INIT_GAME" && m.command != "MODEL_UPDATED")) return;
+        if (m.kind != net::MessageKind::Response ||
+            (m.command != "INIT_GAME" && m.command != "MODEL_UPDATED"))
+            return;
         const net::ServerObject* game = m.params.tryGetObject("game");
         if (!game) game = &m.params;
         const net::ServerArray* players = game->tryGetArray("players");
         const std::string* state = game->tryGetUtfString("state");
-        pendingCard_.reset();
-        if (!players || !state || *state != "GAME_RUNNING" || !game->tryGetBool("playAllowed").value_or(true)) return;
+        pending_.reset();
+        if (!players || !state || !game->tryGetBool("playAllowed").value_or(true)) return;
         for (std::size_t i = 0; i < players->size(); ++i) {
             const net::ServerObject* p = players->tryGetObject(i);
-            if (!p || p->tryGetInt("userId").value_or(-1) != userId_ || !p->tryGetBool("isActive").value_or(false))
+            if (!p || p->tryGetInt("userId").value_or(-1) != userId_ ||
+                !p->tryGetBool("isActive").value_or(false))
                 continue;
-            const net::ServerObject* hand = p->tryGetObject("hand");
-            const net::ServerArray* cards = hand ? hand->tryGetArray("cards") : nullptr;
-            for (std::size_t k = 0; cards && k < cards->size(); ++k) {
-                const net::ServerObject* c = cards->tryGetObject(k);
-                if (c && c->tryGetBool("canBePlayed").value_or(false)) {
-                    pendingCard_ = c->tryGetInt("objId");
-                    playAt_ = Clock::now() + std::chrono::milliseconds(1000 + random_() % 1000);
-                    return;
+            net::Message move;
+            move.kind = net::MessageKind::RoomRequest;
+            move.roomId = roomId_;
+            if (*state == "SELECT_CONTRACT") {
+                move.command = "SELECT_CONTRACT";
+                const net::ServerArray* open = game->tryGetArray("negativeContracts");
+                if (p->tryGetInt("negativeGamesRemaining").value_or(0) > 0 && open && !open->empty() &&
+                    open->tryGetInt(0)) {
+                    move.params.putInt("contract", *open->tryGetInt(0));
+                } else {
+                    move.params.putInt("contract", 0);
+                    move.params.putUtfString("trump", "HEART");
+                }
+            } else if (*state == "GAME_RUNNING") {
+                const net::ServerObject* hand = p->tryGetObject("hand");
+                const net::ServerArray* cards = hand ? hand->tryGetArray("cards") : nullptr;
+                for (std::size_t k = 0; cards && k < cards->size() && move.command.empty(); ++k) {
+                    const net::ServerObject* c = cards->tryGetObject(k);
+                    if (c && c->tryGetBool("canBePlayed").value_or(false) && c->tryGetInt("objId")) {
+                        move.command = "PLAY_CARD";
+                        move.params.putInt("objId", *c->tryGetInt("objId"));
+                    }
                 }
             }
+            if (move.command.empty()) return;
+            pending_ = std::move(move);
+            playAt_ = Clock::now() + std::chrono::milliseconds(1000 + random_() % 1000);
+            return;
         }
     }
 
     void playCard() {
-        net::Message play;
-        play.kind = net::MessageKind::RoomRequest;
-        play.command = "PLAY_CARD";
-        play.roomId = roomId_;
-        play.params.putInt("objId", *pendingCard_);
-        pendingCard_.reset();
+        write(*pending_);
+        pending_.reset();
         ++run_.cardsPlayed;
-        write(play);
     }
 
     asio::strand<asio::io_context::executor_type> strand_;
@@ -285,7 +317,7 @@ private:
     unsigned turn_ = 0;
     int userId_ = 0;
     int roomId_ = -1;
-    std::optional<int> pendingCard_;
+    std::optional<net::Message> pending_;  // the move to make at playAt_
     Clock::time_point playAt_;
     bool ready_ = false;
     bool done_ = false;
@@ -320,8 +352,8 @@ int startServer(const std::string& exe, const std::filesystem::path& dir, unsign
     ::close(out[0]);
     int bound = 0;
     auto colon = line.find(':');
-    if (colon == std::string::npos || std::sscanf(line.c_str() + colon + 1, "%d", &bound) != 1 || bound <= 0 ||
-        bound > 65535) {
+    if (colon == std::string::npos || std::sscanf(line.c_str() + colon + 1, "%d", &bound) != 1 ||
+        bound <= 0 || bound > 65535) {
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
         return -1;
@@ -345,6 +377,25 @@ double residentMiB(int pid) {
     return -1;
 }
 
+// CPU seconds (user and system) a process has used so far, from /proc; -1 when unknown.
+double cpuSeconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    double utime = 0, stime = 0;
+    for (int i = 3; fields >> f; ++i) {
+        if (i == 14) utime = std::stod(f);
+        if (i == 15) {
+            stime = std::stod(f);
+            return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+        }
+    }
+    return -1;
+}
+
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -362,6 +413,8 @@ bool parse(int argc, char** argv, Options& o) {
                 o.idle = std::stoi(v);
             } else if (a == "--rooms") {
                 o.rooms = std::stoi(v);
+            } else if (a == "--interval") {
+                o.intervalMs = std::stod(v);
             } else if (a == "--seconds") {
                 o.seconds = std::stod(v);
             } else {
@@ -372,7 +425,8 @@ bool parse(int argc, char** argv, Options& o) {
         }
     }
     if (o.clients < 0 || o.idle < 0 || o.rooms < 0 || o.clients + o.idle + o.rooms == 0) return false;
-    if (!(o.seconds >= 0.1 && o.seconds <= 3600)) return false;
+    if (!(o.seconds >= 0.1 && o.seconds <= 3600) || !(o.intervalMs >= 0 && o.intervalMs <= 60000))
+        return false;
     return !o.server.empty() || o.port != 0;
 }
 
@@ -393,12 +447,14 @@ void raiseDescriptorLimit(std::size_t needed) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::cerr << "usage: king-server-load (--server KING_SERVER_EXE | --port PORT) [--clients N] [--idle N]\n"
-                     "       [--rooms N] [--seconds T]\n"
-                     "  Runs N measured loopback clients for T seconds against one server (started with a\n"
-                     "  temporary database when --server is given), beside --idle logged-in clients that\n"
-                     "  stay silent and --rooms rooms of four clients playing at a human's pace; reports\n"
-                     "  p50, p99 and max latency and replies per second of the measured clients.\n";
+        std::cerr
+            << "usage: king-server-load (--server KING_SERVER_EXE | --port PORT) [--clients N] [--idle N]\n"
+               "       [--rooms N] [--interval MS] [--seconds T]\n"
+               "  Runs N measured loopback clients for T seconds against one server (started with a\n"
+               "  temporary database when --server is given), beside --idle logged-in clients that\n"
+               "  stay silent and --rooms rooms of four clients playing at a human's pace; reports\n"
+               "  p50, p99 and max latency and replies per second of the measured clients. --interval: a\n"
+               "  measured client's pause between a reply and its next request (0: none).\n";
         return 2;
     }
     const std::size_t sockets = static_cast<std::size_t>(o.clients + o.idle) + 4u * o.rooms;
@@ -415,18 +471,29 @@ int main(int argc, char** argv) {
         }
     }
 
-    asio::io_context io;
+    // One io_context per thread: a shared one spends its time on its own queue's lock.
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u);
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (unsigned t = 0; t < workers; ++t) contexts.push_back(std::make_unique<asio::io_context>(1));
+    asio::io_context& io = *contexts.front();
+    // A context whose clients are not started yet must not run dry and return: held until the end.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    for (auto& c : contexts) guards.push_back(asio::make_work_guard(*c));
+    auto contextFor = [&, next = 0u]() mutable -> asio::io_context& { return *contexts[next++ % workers]; };
     Run run(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.port));
     run.seconds = o.seconds;
-    run.settingUp = o.idle + 4 * o.rooms;
+    run.intervalMs = o.intervalMs;
+    run.settingUp = o.clients + o.idle + 4 * o.rooms;
     // Setup is bounded too: past this, the measured phase starts with whoever is ready.
     const double setupSeconds = 30 + static_cast<double>(sockets) / 500;
     std::vector<std::shared_ptr<LoadClient>> setup, measured;
-    for (int i = 0; i < o.idle; ++i) setup.push_back(std::make_shared<LoadClient>(run, Role::Idle));
-    for (int i = 0; i < 4 * o.rooms; ++i) setup.push_back(std::make_shared<LoadClient>(run, Role::Player));
+    for (int i = 0; i < o.idle; ++i)
+        setup.push_back(std::make_shared<LoadClient>(run, contextFor(), Role::Idle));
+    for (int i = 0; i < 4 * o.rooms; ++i)
+        setup.push_back(std::make_shared<LoadClient>(run, contextFor(), Role::Player));
     for (int i = 0; i < o.clients; ++i) {
-        measured.push_back(std::make_shared<LoadClient>(run, Role::Measured));
-        measured.back()->start();
+        measured.push_back(std::make_shared<LoadClient>(run, contextFor(), Role::Measured));
+        setup.push_back(measured.back());
     }
     asio::steady_timer setupTimer(io);
     asio::strand<asio::io_context::executor_type> mainStrand = asio::make_strand(io);
@@ -446,22 +513,32 @@ int main(int argc, char** argv) {
     };
     startBatch();
     auto start = Clock::now();
-    if (!run.measuring) setupTimer.expires_after(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(setupSeconds)));
+    if (!run.measuring)
+        setupTimer.expires_after(
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(setupSeconds)));
     setupTimer.async_wait([&](const asio::error_code& ec) {
         if (!ec && !run.measuring) {
             std::cerr << "king-server-load: " << run.settingUp << " clients not ready in time\n";
             run.startMeasuring();
         }
     });
-    double rss = -1;
+    double rss = -1, cpuAtStart = -1, cpuAtEnd = -1;
     asio::steady_timer rssTimer(mainStrand);
     // The server's memory is read near the end of the measured phase, with every client connected.
     std::function<void()> watch = [&] {
         rssTimer.expires_after(std::chrono::milliseconds(100));
         rssTimer.async_wait([&](const asio::error_code& ec) {
             if (ec) return;
-            if (run.measuring && Clock::now() + std::chrono::milliseconds(300) >= run.end()) {
-                if (pid > 0) rss = residentMiB(pid);
+            if (run.measuring && cpuAtStart < 0 && pid > 0) cpuAtStart = cpuSeconds(pid);
+            if (run.measuring && cpuAtEnd < 0 && Clock::now() + std::chrono::milliseconds(300) >= run.end()) {
+                if (pid > 0) {
+                    rss = residentMiB(pid);
+                    cpuAtEnd = cpuSeconds(pid);
+                }
+                cpuAtEnd = std::max(cpuAtEnd, 0.0);
+            }
+            if (run.measuring && Clock::now() >= run.end()) {
+                guards.clear();  // the clients close by themselves now
                 return;
             }
             watch();
@@ -469,15 +546,15 @@ int main(int argc, char** argv) {
     };
     watch();
     // A bounded run: whatever is still outstanding a few seconds after the end counts as lost.
-    const auto limit =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(setupSeconds + o.seconds + 5));
+    const auto limit = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(setupSeconds + o.seconds + 5));
     std::vector<std::thread> threads;
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
-    for (unsigned t = 1; t < workers; ++t) threads.emplace_back([&] { io.run_for(limit); });
+    for (unsigned t = 1; t < workers; ++t) threads.emplace_back([&, t] { contexts[t]->run_for(limit); });
     io.run_for(limit);
     for (auto& t : threads) t.join();
     std::vector<double> latencies;
-    for (const auto& c : measured) latencies.insert(latencies.end(), c->latencies.begin(), c->latencies.end());
+    for (const auto& c : measured)
+        latencies.insert(latencies.end(), c->latencies.begin(), c->latencies.end());
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
     if (pid > 0) {
@@ -492,17 +569,27 @@ int main(int argc, char** argv) {
         if (latencies.empty()) return 0.0;
         return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(latencies.size() * q))];
     };
-    std::printf("clients %d, idle %d, rooms %d, seconds %.1f (run %.1f): %llu requests, %llu replies, %.0f replies/s, "
-                "p50 %.3f ms, p99 %.3f ms, max %.3f ms",
-                o.clients, o.idle, o.rooms, o.seconds, elapsed, static_cast<unsigned long long>(run.sent.load()),
-                static_cast<unsigned long long>(run.replies.load()), static_cast<double>(run.replies) / o.seconds,
-                pct(0.50), pct(0.99), latencies.empty() ? 0.0 : latencies.back());
-    if (o.rooms > 0) std::printf(", cards played %llu", static_cast<unsigned long long>(run.cardsPlayed.load()));
+    std::printf(
+        "clients %d, idle %d, rooms %d, seconds %.1f (run %.1f): %llu requests, %llu replies, %.0f "
+        "replies/s, "
+        "p50 %.3f ms, p99 %.3f ms, max %.3f ms",
+        o.clients, o.idle, o.rooms, o.seconds, elapsed, static_cast<unsigned long long>(run.sent.load()),
+        static_cast<unsigned long long>(run.replies.load()), static_cast<double>(run.replies) / o.seconds,
+        pct(0.50), pct(0.99), latencies.empty() ? 0.0 : latencies.back());
+    if (o.rooms > 0)
+        std::printf(", moves made %llu", static_cast<unsigned long long>(run.cardsPlayed.load()));
     if (rss >= 0) std::printf(", server rss %.0f MiB", rss);
+    // The server's own time per reply tells its cost apart from a busy machine's.
+    if (pid > 0 && cpuAtStart >= 0 && cpuAtEnd >= cpuAtStart && run.replies > 0)
+        std::printf(
+            ", server cpu %.0f%% (%.1f us/reply)", 100 * (cpuAtEnd - cpuAtStart) / (o.seconds - 0.3),
+            1e6 * (cpuAtEnd - cpuAtStart) / static_cast<double>(run.replies) * o.seconds / (o.seconds - 0.3));
     std::printf("\n");
     if (run.failedSetup > 0)
-        std::fprintf(stderr, "king-server-load: %d idle or room clients failed\n", run.failedSetup.load());
-    if (run.failedClients > 0 || run.replies != run.sent || (o.clients > 0 && run.sent == 0) || run.failedSetup > 0) {
+        std::fprintf(stderr, "king-server-load: %d clients failed before the measured phase\n",
+                     run.failedSetup.load());
+    if (run.failedClients > 0 || run.replies != run.sent || (o.clients > 0 && run.sent == 0) ||
+        run.failedSetup > 0) {
         std::fprintf(stderr, "king-server-load: %d clients failed, %llu requests unanswered\n",
                      run.failedClients.load(), static_cast<unsigned long long>(run.sent - run.replies));
         return 1;

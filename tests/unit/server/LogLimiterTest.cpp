@@ -1,6 +1,6 @@
-#include "server/LogLimiter.h"
-
 #include <gtest/gtest.h>
+
+#include "server/LogLimiter.h"
 
 namespace {
 
@@ -19,11 +19,19 @@ TEST(LogLimiterTest, ClientTextCannotBreakOrRestyleALogLine) {
         {"backslash stays readable", "a\\nb", "a\\\\nb"},
         {"tab and delete", "\t\x7f", "\\t\\x7f"},
         {"zero byte", std::string("a\0b", 3), "a\\x00b"},
-        {"UTF-8 text is kept", "Ay\xc5\x9f" "e \xc3\xbc", "Ay\xc5\x9f" "e \xc3\xbc"},
+        {"UTF-8 text is kept",
+         "Ay\xc5\x9f"
+         "e \xc3\xbc",
+         "Ay\xc5\x9f"
+         "e \xc3\xbc"},
         {"broken UTF-8", "\xc5x\xff", "\\xc5x\\xff"},
         {"overlong form", "\xc0\xaf", "\\xc0\\xaf"},
         {"line separator", "a\xe2\x80\xa8z", "a\\xe2\\x80\\xa8z"},
-        {"bidi override", "\xe2\x80\xae" "abc", "\\xe2\\x80\\xae" "abc"},
+        {"bidi override",
+         "\xe2\x80\xae"
+         "abc",
+         "\\xe2\\x80\\xae"
+         "abc"},
     };
     for (const auto& c : cases) EXPECT_EQ(escapeForLog(c.text), c.logged) << c.name;
 
