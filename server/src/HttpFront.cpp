@@ -148,15 +148,19 @@ void HttpFront::accept() {
         auto remote = c->socket.remote_endpoint(aec);
         c->address = aec ? "?" : remote.address().to_string();
         ++open_;
-        c->deadline.expires_after(seconds(limits_.headerSeconds));
-        c->deadline.async_wait([this, c](const asio::error_code& e) {
-            if (e || c->ended) return;
-            logs_.log("slow " + c->address,
-                      "http request from " + c->address + " not complete in time; closed");
-            end(c);
-        });
+        arm(c, limits_.headerSeconds, "request");
         read(c);
         accept();
+    });
+}
+
+void HttpFront::arm(const std::shared_ptr<Connection>& c, double limit, const char* what) {
+    c->deadline.expires_after(seconds(limit));
+    c->deadline.async_wait([this, c, what](const asio::error_code& e) {
+        if (e || c->ended) return;
+        logs_.log("slow " + c->address,
+                  std::string("http ") + what + " from " + c->address + " not complete in time; closed");
+        end(c);
     });
 }
 
@@ -200,13 +204,7 @@ void HttpFront::read(const std::shared_ptr<Connection>& c) {
             if (!c->headersIn && c->data.find("\r\n\r\n") != std::string::npos) {
                 // The headers are in: from now on the body has its own time.
                 c->headersIn = true;
-                c->deadline.expires_after(seconds(limits_.bodySeconds));
-                c->deadline.async_wait([this, c](const asio::error_code& e) {
-                    if (e || c->ended) return;
-                    logs_.log("slow " + c->address,
-                              "http body from " + c->address + " not complete in time; closed");
-                    end(c);
-                });
+                arm(c, limits_.bodySeconds, "body");
             }
             read(c);
             return;

@@ -2,40 +2,25 @@
 
 #include <iostream>
 
+#include "net/Codec.h"
+
 namespace server {
 
 namespace {
 
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is not a valid one.
+// Length of the UTF-8 sequence starting at s[i], or 0 when it is not a valid one or one that
+// would reorder or break a log line (line and paragraph separators, bidi controls, NEL).
 std::size_t utf8Length(std::string_view s, std::size_t i) {
     const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    std::uint32_t cp = 0;
-    if (b >= 0xc2 && b <= 0xdf) {
-        n = 2;
-        cp = b & 0x1f;
-    } else if (b >= 0xe0 && b <= 0xef) {
-        n = 3;
-        cp = b & 0x0f;
-    } else if (b >= 0xf0 && b <= 0xf4) {
-        n = 4;
-        cp = b & 0x07;
-    } else {
-        return 0;
+    const std::size_t n = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc0 ? 2 : 0;
+    if (n == 0 || i + n > s.size() || !net::isValidUtf8(s.substr(i, n))) return 0;
+    const auto b1 = static_cast<unsigned char>(s[i + 1]);
+    if (n == 2 && b == 0xc2 && b1 == 0x85) return 0;
+    if (n == 3 && b == 0xe2) {
+        const auto b2 = static_cast<unsigned char>(s[i + 2]);
+        if (b1 == 0x80 && b2 >= 0xa8 && b2 <= 0xae) return 0;  // U+2028 to U+202E
+        if (b1 == 0x81 && b2 >= 0xa6 && b2 <= 0xa9) return 0;  // U+2066 to U+2069
     }
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xc0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3f);
-    }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
-        (n == 4 && (cp < 0x10000 || cp > 0x10ffff)))
-        return 0;
-    // Line and paragraph separators and bidi controls would reorder or break a log line too.
-    if (cp == 0x2028 || cp == 0x2029 || (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069) ||
-        cp == 0x85)
-        return 0;
     return n;
 }
 

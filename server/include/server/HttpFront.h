@@ -62,6 +62,8 @@ private:
     void read(const std::shared_ptr<Connection>& c);
     void respond(const std::shared_ptr<Connection>& c, int status, const std::string& body);
     void end(const std::shared_ptr<Connection>& c);
+    // Closes the connection unless what it is sending is in within `limit` seconds.
+    void arm(const std::shared_ptr<Connection>& c, double limit, const char* what);
 
     struct Window {
         std::chrono::steady_clock::time_point start;
