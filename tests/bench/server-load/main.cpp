@@ -209,7 +209,9 @@ private:
             switch (role_) {
                 case Role::Measured: {
                     auto self = shared_from_this();
-                    run_.whenMeasuring([self] { asio::post(self->strand_, [self] { self->next(); }); });
+                    // With pauses, each client starts at its own moment in the first pause, so the
+                    // clients do not all ask at once.
+                    run_.whenMeasuring([self] { asio::post(self->strand_, [self] { self->pauseThenNext(true); }); });
                     ready_ = true;
                     run_.setupDone();
                     return;
@@ -230,14 +232,18 @@ private:
             ++run_.replies;
             latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
             waitingFor_.clear();
-            if (run_.intervalMs <= 0) return next();
-            auto self = shared_from_this();
-            timer_.expires_after(std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double, std::milli>(run_.intervalMs)));
-            timer_.async_wait([self](const asio::error_code& ec) {
-                if (!ec && !self->done_ && !self->failed_) self->next();
-            });
+            pauseThenNext(false);
         }
+    }
+
+    void pauseThenNext(bool first) {
+        if (run_.intervalMs <= 0) return next();
+        double ms = first ? run_.intervalMs * std::uniform_real_distribution<double>(0, 1)(random_) : run_.intervalMs;
+        auto self = shared_from_this();
+        timer_.expires_after(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+        timer_.async_wait([self](const asio::error_code& ec) {
+            if (!ec && !self->done_ && !self->failed_) self->next();
+        });
     }
 
     // A player: ready once seated; on its turn it chooses a contract or plays its first playable
