@@ -179,6 +179,8 @@ bool HttpFront::reportAllowed(const std::string& address, std::chrono::steady_cl
         for (auto it = reportWindows_.begin(); it != reportWindows_.end();) {
             it = now - it->second.start >= std::chrono::minutes(1) ? reportWindows_.erase(it) : std::next(it);
         }
+        // Still that many within a minute: forgetting them costs a few extra reports, not memory.
+        if (reportWindows_.size() > 65536) reportWindows_.clear();
     }
     Window& w = reportWindows_[address];
     if (w.count == 0 || now - w.start >= std::chrono::minutes(1)) {
