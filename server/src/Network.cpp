@@ -31,6 +31,7 @@ struct Network::Connection {
     std::deque<std::vector<std::uint8_t>> outbox;
     std::vector<std::vector<std::uint8_t>> inflight;  // frames of the write under way
     std::size_t pendingBytes = 0;                     // outbox and inflight
+    std::size_t inputCounted = 0;                     // of the decoder's bytes, in totalInput_
     bool writing = false;
     bool closing = false;  // no more reads; close once the outbox is written
     bool finished = false;
@@ -83,6 +84,7 @@ void Network::stop() {
     finished_.clear();
     perAddress_.clear();
     totalPending_ = 0;
+    totalInput_ = 0;
 }
 
 void Network::accept() {
@@ -173,6 +175,9 @@ void Network::received(const std::shared_ptr<Connection>& c) {
         if (zone_) zone_->onMessage(c->id, r.message);
         if (c->finished || c->closing) return;
     }
+    totalInput_ += c->decoder.buffered();
+    totalInput_ -= c->inputCounted;
+    c->inputCounted = c->decoder.buffered();
     if (c->decoder.buffered() == 0) {
         c->partialFrame = false;
     } else {
@@ -185,6 +190,14 @@ void Network::received(const std::shared_ptr<Connection>& c) {
                     " bytes before the login; closing");
             c->closing = true;
             write(c);
+            return;
+        }
+        // Unfinished frames of all peers together are bounded too; the one that grows past it goes.
+        if (totalInput_ > settings_.maxBufferedInputTotal) {
+            logs_.log("input-total", sessionName(c->id) + ": unfinished frames of all sessions pass " +
+                                         std::to_string(settings_.maxBufferedInputTotal) +
+                                         " bytes; session dropped");
+            finish(c, "", false);
             return;
         }
     }
@@ -269,6 +282,8 @@ void Network::finish(const std::shared_ptr<Connection>& c, const std::string& re
     c->finished = true;
     totalPending_ -= c->pendingBytes;
     c->pendingBytes = 0;
+    totalInput_ -= c->inputCounted;
+    c->inputCounted = 0;
     asio::error_code ec;
     c->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     c->socket.close(ec);

@@ -254,6 +254,7 @@ void applyJson(const json& root, Settings& s) {
     read(root, "loginTimeoutSeconds", s.loginTimeoutSeconds, 0.05, 3600.0);
     readSize(root, "maxPendingBytes", s.maxPendingBytes, 4096, std::size_t{1} << 32);
     readSize(root, "maxPendingBytesTotal", s.maxPendingBytesTotal, 4096, std::size_t{1} << 40);
+    readSize(root, "maxBufferedInputTotal", s.maxBufferedInputTotal, 4096, std::size_t{1} << 40);
     read(root, "chatPerSecond", s.chatPerSecond, 0.01, 1000.0);
     read(root, "chatBurst", s.chatBurst, 1, 100000);
     read(root, "commandsPerSecond", s.commandsPerSecond, 0.1, 100000.0);

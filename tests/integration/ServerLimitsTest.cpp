@@ -105,6 +105,23 @@ TEST(ServerLimitsTest, PeersThatHaveNotLoggedInAreBounded) {
 
 // Out of descriptors, the accept loop pauses and says so once a while, instead of spinning and
 // logging every attempt; once descriptors are free it accepts again.
+// Logged-in peers may send large frames, but what all of them hold unfinished is bounded.
+TEST(ServerLimitsTest, UnfinishedFramesOfAllSessionsAreBounded) {
+    LimitedServer server(R"({"maxBufferedInputTotal": 65536})");
+    TestClient a(server->port()), b(server->port());
+    ASSERT_TRUE(a.login() && b.login());
+    auto half = frameHeader(200000);
+    half.resize(4 + 40000, 0);
+    a.sendRaw(half);
+    EXPECT_TRUE(answers(b)) << "40,000 bytes held: within the bound";
+    b.sendRaw(half);
+    EXPECT_TRUE(b.closedByServer(3s)) << "the session that passes the bound goes";
+    TestClient c(server->port());
+    ASSERT_TRUE(c.login());
+    EXPECT_TRUE(answers(c));
+    EXPECT_NE(server->log().find("unfinished frames of all sessions"), std::string::npos);
+}
+
 TEST(ServerLimitsTest, AnAcceptLoopOutOfDescriptorsBacksOff) {
     LimitedServer server(R"({"acceptBackoffSeconds": 0.2, "logIntervalSeconds": 10})");
     std::size_t open = 0;

@@ -72,6 +72,7 @@ private:
     bool reapPosted_ = false;
     std::unordered_map<std::string, int> perAddress_;
     std::size_t totalPending_ = 0;
+    std::size_t totalInput_ = 0;  // bytes of unfinished frames held for all connections
     // Shared by all connections for the rest of a read that filled a connection's own small buffer,
     // so an idle socket costs little.
     std::vector<std::uint8_t> readBuffer_;

@@ -109,6 +109,7 @@ struct Settings {
     double loginTimeoutSeconds = 20;                // a connection that has not logged in by then is closed
     std::size_t maxPendingBytes = 8u << 20;         // output waiting for one slow reader
     std::size_t maxPendingBytesTotal = 256u << 20;  // output waiting for all of them
+    std::size_t maxBufferedInputTotal = 256u << 20;  // unfinished frames of all of them
     // Token buckets per session: a steady rate and the burst allowed above it.
     double chatPerSecond = 1;
     int chatBurst = 5;
