@@ -63,7 +63,7 @@ bool answers(TestClient& c) {
 }
 
 TEST(ServerLimitsTest, PeersThatHaveNotLoggedInAreBounded) {
-    LimitedServer server(R"({"maxConnectionsPerAddress": 4, "preLoginMaxFrameBytes": 1024,
+    LimitedServer server(R"({"preLoginMaxFrameBytes": 1024,
                              "frameTimeoutSeconds": 0.4, "loginTimeoutSeconds": 0.8})");
     // Before the login: a large frame, half a frame, or no login at all ends the connection.
     {
@@ -91,16 +91,30 @@ TEST(ServerLimitsTest, PeersThatHaveNotLoggedInAreBounded) {
         member.zone("LOAD_TOURNAMENT_INFO", net::ServerObject{}.putUtfString("pad", std::string(5000, 'x')));
         EXPECT_TRUE(member.reply("LOAD_TOURNAMENT_INFO"));
     }
-    // Connections per address: the one over the cap is closed at once, the others go on.
-    std::vector<std::unique_ptr<TestClient>> held;
-    for (int i = 0; i < 4; ++i) {
-        held.push_back(std::make_unique<TestClient>(server->port()));
-        ASSERT_TRUE(held.back()->login()) << i;
+}
+
+// The connection over a cap is closed at once; the ones it holds go on.
+TEST(ServerLimitsTest, ConnectionsAreCappedInAllAndPerAddress) {
+    for (const char* settings : {R"({"maxConnections": 4})", R"({"maxConnectionsPerAddress": 4})"}) {
+        LimitedServer server(settings);
+        std::vector<std::unique_ptr<TestClient>> held;
+        for (int i = 0; i < 4; ++i) {
+            held.push_back(std::make_unique<TestClient>(server->port()));
+            ASSERT_TRUE(held.back()->login()) << settings << " " << i;
+        }
+        TestClient extra(server->port());
+        EXPECT_TRUE(extra.closedByServer(2s)) << settings;
+        EXPECT_TRUE(answers(*held.front())) << settings;
+        EXPECT_NE(server->log().find("connection refused"), std::string::npos) << settings;
+        held.pop_back();  // a freed place is taken again
+        bool admitted = false;
+        for (int attempt = 0; attempt < 20 && !admitted; ++attempt) {
+            TestClient again(server->port());
+            admitted = again.login().has_value();
+            if (!admitted) std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_TRUE(admitted) << settings;
     }
-    TestClient extra(server->port());
-    EXPECT_TRUE(extra.closedByServer(2s));
-    EXPECT_TRUE(answers(*held.front()));
-    EXPECT_NE(server->log().find("connection refused"), std::string::npos);
 }
 
 // Out of descriptors, the accept loop pauses and says so once a while, instead of spinning and
