@@ -68,16 +68,16 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
+    end(SIGTERM);
 }
 
 void ServerProcess::kill() {
+    end(SIGKILL);
+}
+
+void ServerProcess::end(int signal) {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
+    ::kill(pid_, signal);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;

@@ -34,6 +34,7 @@ public:
     void kill();
 
 private:
+    void end(int signal);
     std::filesystem::path dir_;
     int pid_ = -1;
     unsigned short port_ = 0;
