@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
         auto r = server::king::simulateMatches(static_cast<int>(simulate), seed >= 0 ? seed : 1);
         double perSecond = r.wallSeconds > 0 ? r.matches / r.wallSeconds : 0;
         std::cout << r.matches << " matches (" << r.games << " games, " << r.tricks << " tricks) in "
-                  << r.wallSeconds << " s: " << perSecond << " matches/s; refused bot moves " << r.rejectedMoves
-                  << ", matches not summing to zero " << r.nonZeroSumMatches << std::endl;
+                  << r.wallSeconds << " s: " << perSecond << " matches/s; refused bot moves "
+                  << r.rejectedMoves << ", matches not summing to zero " << r.nonZeroSumMatches << std::endl;
         return r.rejectedMoves == 0 && r.nonZeroSumMatches == 0 ? 0 : 1;
 #else
         std::cerr << "king-server: built without King rooms; nothing to simulate\n";
@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
         if (!dbPath.empty()) settings.databasePath = dbPath;
 
         server::Storage storage(settings.databasePath);
+        storage.setErrorReportLimit(settings.errorReportsMaxBytes);
         server::Random random =
             seed >= 0 ? server::Random(static_cast<std::uint64_t>(seed)) : server::Random();
         asio::io_context io(1);
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
         unsigned short httpBound = 0;
         if (settings.httpEnabled) {
             http = std::make_unique<server::HttpFront>(io, storage, server::systemClock());
+            http->setLimits(server::HttpLimits::from(settings));
             httpBound = http->listen(settings.listenAddress, static_cast<unsigned short>(settings.httpPort));
         }
         std::cout << "king-server listening on " << settings.listenAddress << ":" << bound;

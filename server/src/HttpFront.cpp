@@ -24,6 +24,8 @@ const char* reasonOf(int status) {
             return "Length Required";
         case 413:
             return "Payload Too Large";
+        case 429:
+            return "Too Many Requests";
         case 431:
             return "Request Header Fields Too Large";
         default:
@@ -85,15 +87,25 @@ int parseHttpRequest(const std::string& data, HttpRequest& out) {
 }
 
 struct HttpFront::Connection {
-    explicit Connection(asio::ip::tcp::socket s) : socket(std::move(s)) {}
+    Connection(asio::ip::tcp::socket s, asio::io_context& io) : socket(std::move(s)), deadline(io) {}
     asio::ip::tcp::socket socket;
+    asio::steady_timer deadline;  // headers, then body; a peer that dawdles is cut off
+    std::string address;
     std::array<char, 8192> buffer{};
     std::string data;
     std::string answer;
+    bool headersIn = false;
+    bool ended = false;
 };
 
+namespace {
+std::chrono::steady_clock::duration seconds(double s) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
+}
+}  // namespace
+
 HttpFront::HttpFront(asio::io_context& io, Storage& storage, Clock clock)
-    : storage_(storage), clock_(std::move(clock)), acceptor_(io) {}
+    : io_(io), storage_(storage), clock_(std::move(clock)), acceptor_(io), acceptTimer_(io) {}
 
 unsigned short HttpFront::listen(const std::string& address, unsigned short port) {
     asio::ip::tcp::endpoint ep(asio::ip::make_address(address), port);
@@ -109,31 +121,105 @@ void HttpFront::stop() {
     stopped_ = true;
     asio::error_code ec;
     acceptor_.close(ec);
+    acceptTimer_.cancel();
 }
 
 void HttpFront::accept() {
     acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
+        if (stopped_ || ec == asio::error::operation_aborted) return;
         if (ec) {
-            if (ec != asio::error::operation_aborted && !stopped_) accept();
+            // Out of descriptors: pause instead of spinning on the same failure.
+            logs_.log("accept", "http accept failed: " + ec.message() + "; pausing");
+            acceptTimer_.expires_after(seconds(limits_.acceptBackoffSeconds));
+            acceptTimer_.async_wait([this](const asio::error_code& e) {
+                if (!e && !stopped_) accept();
+            });
             return;
         }
-        read(std::make_shared<Connection>(std::move(socket)));
+        if (open_ >= limits_.maxConnections) {
+            logs_.log("cap", "http connection refused: " + std::to_string(open_) + " open");
+            asio::error_code ignored;
+            socket.close(ignored);
+            accept();
+            return;
+        }
+        auto c = std::make_shared<Connection>(std::move(socket), io_);
+        asio::error_code aec;
+        auto remote = c->socket.remote_endpoint(aec);
+        c->address = aec ? "?" : remote.address().to_string();
+        ++open_;
+        arm(c, limits_.headerSeconds, "request");
+        read(c);
         accept();
     });
 }
 
+void HttpFront::arm(const std::shared_ptr<Connection>& c, double limit, const char* what) {
+    c->deadline.expires_after(seconds(limit));
+    c->deadline.async_wait([this, c, what](const asio::error_code& e) {
+        if (e || c->ended) return;
+        logs_.log("slow " + c->address,
+                  std::string("http ") + what + " from " + c->address + " not complete in time; closed");
+        end(c);
+    });
+}
+
+void HttpFront::end(const std::shared_ptr<Connection>& c) {
+    if (c->ended) return;
+    c->ended = true;
+    --open_;
+    c->deadline.cancel();
+    asio::error_code ec;
+    c->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    c->socket.close(ec);
+}
+
+bool HttpFront::reportAllowed(const std::string& address, std::chrono::steady_clock::time_point now) {
+    if (reportWindows_.size() > 4096) {
+        for (auto it = reportWindows_.begin(); it != reportWindows_.end();) {
+            it = now - it->second.start >= std::chrono::minutes(1) ? reportWindows_.erase(it) : std::next(it);
+        }
+        // Still that many within a minute: forgetting them costs a few extra reports, not memory.
+        if (reportWindows_.size() > 65536) reportWindows_.clear();
+    }
+    Window& w = reportWindows_[address];
+    if (w.count == 0 || now - w.start >= std::chrono::minutes(1)) {
+        w.start = now;
+        w.count = 0;
+    }
+    if (w.count >= limits_.reportsPerMinute) return false;
+    ++w.count;
+    return true;
+}
+
 void HttpFront::read(const std::shared_ptr<Connection>& c) {
     c->socket.async_read_some(asio::buffer(c->buffer), [this, c](const asio::error_code& ec, std::size_t n) {
-        if (ec) return;  // the peer went away; nothing to answer
+        if (c->ended) return;
+        if (ec) {
+            end(c);  // the peer went away; nothing to answer
+            return;
+        }
         c->data.append(c->buffer.data(), n);
         HttpRequest req;
         int status = parseHttpRequest(c->data, req);
         if (status == 0) {
+            if (!c->headersIn && c->data.find("\r\n\r\n") != std::string::npos) {
+                // The headers are in: from now on the body has its own time.
+                c->headersIn = true;
+                arm(c, limits_.bodySeconds, "body");
+            }
             read(c);
             return;
         }
         if (status != 200) {
             respond(c, status, "");
+            return;
+        }
+        const bool report = req.method == "POST" &&
+                            (req.path == "/errors/errorLogger.php" || req.path.rfind("/analytics", 0) == 0);
+        if (report && !reportAllowed(c->address, std::chrono::steady_clock::now())) {
+            logs_.log("rate " + c->address, "http reports from " + c->address + " over their rate; refused");
+            respond(c, 429, "");
             return;
         }
         auto [code, body] = handle(req);
@@ -165,11 +251,8 @@ void HttpFront::respond(const std::shared_ptr<Connection>& c, int status, const 
     c->answer = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
                 "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
                 std::to_string(body.size()) + "\r\n\r\n" + body;
-    asio::async_write(c->socket, asio::buffer(c->answer), [c](const asio::error_code&, std::size_t) {
-        asio::error_code ec;
-        c->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-        c->socket.close(ec);
-    });
+    asio::async_write(c->socket, asio::buffer(c->answer),
+                      [this, c](const asio::error_code&, std::size_t) { end(c); });
 }
 
 }  // namespace server

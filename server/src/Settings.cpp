@@ -1,5 +1,6 @@
 #include "server/Settings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -69,6 +70,12 @@ void read(const json& obj, const char* key, double& out, double min, double max)
         return;
     }
     out = it->get<double>();
+}
+
+void readSize(const json& obj, const char* key, std::size_t& out, std::size_t min, std::size_t max) {
+    std::int64_t v = static_cast<std::int64_t>(out);
+    readInt<std::int64_t>(obj, key, v, static_cast<std::int64_t>(min), static_cast<std::int64_t>(max));
+    out = static_cast<std::size_t>(v);
 }
 
 void read(const json& obj, const char* key, std::vector<int>& out, std::size_t minSize, std::size_t maxSize,
@@ -239,6 +246,28 @@ void applyJson(const json& root, Settings& s) {
     int frame = static_cast<int>(s.maxFrameBytes);
     read(root, "maxFrameBytes", frame, 1024, 64 << 20);
     s.maxFrameBytes = static_cast<std::size_t>(frame);
+
+    read(root, "maxConnections", s.maxConnections, 1, 1'000'000);
+    read(root, "maxConnectionsPerAddress", s.maxConnectionsPerAddress, 1, 1'000'000);
+    readSize(root, "preLoginMaxFrameBytes", s.preLoginMaxFrameBytes, 256, s.maxFrameBytes);
+    s.preLoginMaxFrameBytes = std::min(s.preLoginMaxFrameBytes, s.maxFrameBytes);
+    read(root, "frameTimeoutSeconds", s.frameTimeoutSeconds, 0.05, 600.0);
+    read(root, "loginTimeoutSeconds", s.loginTimeoutSeconds, 0.05, 3600.0);
+    readSize(root, "maxPendingBytes", s.maxPendingBytes, 4096, std::size_t{1} << 32);
+    readSize(root, "maxPendingBytesTotal", s.maxPendingBytesTotal, 4096, std::size_t{1} << 40);
+    readSize(root, "maxBufferedInputTotal", s.maxBufferedInputTotal, 4096, std::size_t{1} << 40);
+    read(root, "chatPerSecond", s.chatPerSecond, 0.01, 1000.0);
+    read(root, "chatBurst", s.chatBurst, 1, 100000);
+    read(root, "commandsPerSecond", s.commandsPerSecond, 0.1, 100000.0);
+    read(root, "commandBurst", s.commandBurst, 1, 1'000'000);
+    read(root, "acceptBackoffSeconds", s.acceptBackoffSeconds, 0.01, 60.0);
+    read(root, "logIntervalSeconds", s.logIntervalSeconds, 0.1, 3600.0);
+    read(root, "roomsPerTickSlice", s.roomsPerTickSlice, 1, 100000);
+    read(root, "httpMaxConnections", s.httpMaxConnections, 1, 100000);
+    read(root, "httpHeaderSeconds", s.httpHeaderSeconds, 0.05, 600.0);
+    read(root, "httpBodySeconds", s.httpBodySeconds, 0.05, 600.0);
+    read(root, "httpReportsPerMinute", s.httpReportsPerMinute, 1, 1'000'000);
+    readSize(root, "errorReportsMaxBytes", s.errorReportsMaxBytes, 64 * 1024, std::size_t{1} << 40);
 
     if (s.tournament.tier < 0 || s.tournament.tier >= s.tierCount()) {
         warn("tournament.tier", "a tier that exists");

@@ -7,15 +7,31 @@
 
 namespace server {
 
-// One prepared statement with bound parameters; reset on destruction so it can be prepared anew.
+// One use of a prepared statement with bound parameters. The statement comes from the store's
+// cache and goes back to it reset; only while the same text is already in use (a nested call) is
+// a private one prepared for the occasion.
 class Storage::Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) {
-            throw StorageError(std::string("prepare failed: ") + sqlite3_errmsg(db));
+    Statement(Storage& store, const std::string& sql) : db_(store.db_) {
+        auto [it, fresh] = store.prepared_.try_emplace(sql);
+        if (!it->second.inUse) {
+            if (!it->second.statement) it->second.statement = prepare(sql);
+            slot_ = &it->second;
+            slot_->inUse = true;
+            st_ = slot_->statement;
+        } else {
+            st_ = prepare(sql);
         }
     }
-    ~Statement() { sqlite3_finalize(st_); }
+    ~Statement() {
+        if (slot_) {
+            sqlite3_reset(st_);
+            sqlite3_clear_bindings(st_);
+            slot_->inUse = false;
+        } else {
+            sqlite3_finalize(st_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -63,11 +79,20 @@ public:
     }
 
 private:
+    sqlite3_stmt* prepare(const std::string& sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                               nullptr) != SQLITE_OK) {
+            throw StorageError(std::string("prepare failed: ") + sqlite3_errmsg(db_));
+        }
+        return st;
+    }
     void check(int rc) {
         if (rc != SQLITE_OK) throw StorageError(std::string("bind failed: ") + sqlite3_errmsg(db_));
     }
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
+    Prepared* slot_ = nullptr;
 };
 
 namespace {
@@ -95,6 +120,7 @@ Storage::Storage(const std::string& path) {
 }
 
 Storage::~Storage() {
+    for (auto& [sql, p] : prepared_) sqlite3_finalize(p.statement);
     sqlite3_close(db_);
 }
 
@@ -177,13 +203,13 @@ CREATE TABLE IF NOT EXISTS error_reports (
     text TEXT NOT NULL
 );
 )sql");
-        Statement st(db_, "INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?)");
+        Statement st(*this, "INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?)");
         st.bind(1, kSchemaVersion).run();
     });
 }
 
 int Storage::schemaVersion() {
-    Statement st(db_, "SELECT value FROM meta WHERE key = 'schema_version'");
+    Statement st(*this, "SELECT value FROM meta WHERE key = 'schema_version'");
     return st.step() ? st.integer(0) : 0;
 }
 
@@ -192,14 +218,19 @@ void Storage::transaction(const std::function<void()>& fn) {
         fn();
         return;
     }
-    exec("BEGIN IMMEDIATE");
+    // IMMEDIATE: the write lock is taken at the start, so a change never fails half way on a
+    // lock it could not upgrade to.
+    Statement(*this, "BEGIN IMMEDIATE").run();
     ++transactionDepth_;
     try {
         fn();
         --transactionDepth_;
-        exec("COMMIT");
+        ++generation_;  // before the commit: a failed commit must not leave an old read standing
+        Statement(*this, "COMMIT").run();
     } catch (...) {
         if (transactionDepth_ > 0) --transactionDepth_;
+        ++generation_;
+        errorReportBytes_ = -1;  // a rolled-back insert must not stay counted
         char* err = nullptr;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &err);
         sqlite3_free(err);
@@ -231,7 +262,7 @@ Account Storage::readAccount(Statement& st) {
 
 std::optional<Account> Storage::accountById(int id) {
     std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ?";
-    Statement st(db_, sql.c_str());
+    Statement st(*this, sql);
     st.bind(1, id);
     if (!st.step()) return std::nullopt;
     return readAccount(st);
@@ -239,7 +270,7 @@ std::optional<Account> Storage::accountById(int id) {
 
 std::optional<Account> Storage::accountByDeviceHash(const std::string& deviceHash) {
     std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE device_hash = ?";
-    Statement st(db_, sql.c_str());
+    Statement st(*this, sql);
     st.bind(1, deviceHash);
     if (!st.step()) return std::nullopt;
     return readAccount(st);
@@ -247,7 +278,7 @@ std::optional<Account> Storage::accountByDeviceHash(const std::string& deviceHas
 
 std::optional<Account> Storage::accountByFbId(const std::string& fbId) {
     std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE fb_id = ?";
-    Statement st(db_, sql.c_str());
+    Statement st(*this, sql);
     st.bind(1, fbId);
     if (!st.step()) return std::nullopt;
     return readAccount(st);
@@ -256,12 +287,12 @@ std::optional<Account> Storage::accountByFbId(const std::string& fbId) {
 Account Storage::createAccount(const std::string& deviceHash, bool guest, int money, std::int64_t now) {
     Account out;
     transaction([&] {
-        Statement ins(db_,
+        Statement ins(*this,
                       "INSERT INTO accounts(device_hash, guest, money, created_at, last_login_at) VALUES (?, "
                       "?, ?, ?, ?)");
         ins.bindNullable(1, deviceHash).bind(2, guest).bind(3, money).bind(4, now).bind(5, now).run();
         auto id = sqlite3_last_insert_rowid(db_);
-        Statement name(db_, "UPDATE accounts SET user_name = ? WHERE id = ?");
+        Statement name(*this, "UPDATE accounts SET user_name = ? WHERE id = ?");
         name.bind(1, "Player" + std::to_string(id)).bind(2, static_cast<std::int64_t>(id)).run();
         out = *accountById(static_cast<int>(id));
     });
@@ -271,7 +302,7 @@ Account Storage::createAccount(const std::string& deviceHash, bool guest, int mo
 void Storage::updateAccount(const Account& a) {
     transaction([&] {
         Statement st(
-            db_,
+            *this,
             "UPDATE accounts SET guest = ?, fb_id = ?, fb_name = ?, fb_avatar = ?, money = ?, experience = "
             "?, "
             "level = ?, next_gift_at = ?, next_minigame_at = ?, minigame_type = ?, fb_link_reward_paid = ?, "
@@ -298,13 +329,13 @@ void Storage::updateAccount(const Account& a) {
 void Storage::addFriendship(int a, int b) {
     if (a == b) return;
     transaction([&] {
-        Statement st(db_, "INSERT OR IGNORE INTO friends(account_id, friend_id) VALUES (?, ?), (?, ?)");
+        Statement st(*this, "INSERT OR IGNORE INTO friends(account_id, friend_id) VALUES (?, ?), (?, ?)");
         st.bind(1, a).bind(2, b).bind(3, b).bind(4, a).run();
     });
 }
 
 std::vector<FriendRow> Storage::friendsOf(int accountId) {
-    Statement st(db_,
+    Statement st(*this,
                  "SELECT a.id, a.user_name, a.fb_id, a.fb_name, a.fb_avatar, a.money, a.level FROM friends f "
                  "JOIN accounts a ON a.id = f.friend_id WHERE f.account_id = ? ORDER BY a.id");
     st.bind(1, accountId);
@@ -317,7 +348,7 @@ std::vector<FriendRow> Storage::friendsOf(int accountId) {
 }
 
 std::vector<int> Storage::friendIdsOf(int accountId) {
-    Statement st(db_, "SELECT friend_id FROM friends WHERE account_id = ? ORDER BY friend_id");
+    Statement st(*this, "SELECT friend_id FROM friends WHERE account_id = ? ORDER BY friend_id");
     st.bind(1, accountId);
     std::vector<int> out;
     while (st.step()) out.push_back(st.integer(0));
@@ -327,7 +358,7 @@ std::vector<int> Storage::friendIdsOf(int accountId) {
 std::vector<int> Storage::accountIdsWithFbIds(const std::vector<std::string>& fbIds) {
     std::vector<int> out;
     for (const auto& id : fbIds) {
-        Statement one(db_, "SELECT id FROM accounts WHERE fb_id = ?");
+        Statement one(*this, "SELECT id FROM accounts WHERE fb_id = ?");
         one.bind(1, id);
         if (one.step()) out.push_back(one.integer(0));
     }
@@ -337,7 +368,7 @@ std::vector<int> Storage::accountIdsWithFbIds(const std::vector<std::string>& fb
 int Storage::addMail(int accountId, int type, int senderId, std::int64_t now, const std::string& data) {
     int id = 0;
     transaction([&] {
-        Statement st(db_,
+        Statement st(*this,
                      "INSERT INTO mail(account_id, type, sender_id, time_sent, data) VALUES (?, ?, ?, ?, ?)");
         st.bind(1, accountId).bind(2, type).bind(3, senderId).bind(4, now).bind(5, data).run();
         id = static_cast<int>(sqlite3_last_insert_rowid(db_));
@@ -347,7 +378,8 @@ int Storage::addMail(int accountId, int type, int senderId, std::int64_t now, co
 
 std::vector<MailRow> Storage::mailOf(int accountId) {
     Statement st(
-        db_, "SELECT id, type, sender_id, time_sent, data, read FROM mail WHERE account_id = ? ORDER BY id");
+        *this,
+        "SELECT id, type, sender_id, time_sent, data, read FROM mail WHERE account_id = ? ORDER BY id");
     st.bind(1, accountId);
     std::vector<MailRow> out;
     while (st.step()) {
@@ -357,20 +389,20 @@ std::vector<MailRow> Storage::mailOf(int accountId) {
 }
 
 int Storage::unreadMailCount(int accountId) {
-    Statement st(db_, "SELECT COUNT(*) FROM mail WHERE account_id = ? AND read = 0");
+    Statement st(*this, "SELECT COUNT(*) FROM mail WHERE account_id = ? AND read = 0");
     st.bind(1, accountId);
     return st.step() ? st.integer(0) : 0;
 }
 
 void Storage::addItem(int accountId, const std::string& itemId) {
     transaction([&] {
-        Statement st(db_, "INSERT OR IGNORE INTO items(account_id, item_id) VALUES (?, ?)");
+        Statement st(*this, "INSERT OR IGNORE INTO items(account_id, item_id) VALUES (?, ?)");
         st.bind(1, accountId).bind(2, itemId).run();
     });
 }
 
 std::vector<std::string> Storage::itemsOf(int accountId) {
-    Statement st(db_, "SELECT item_id FROM items WHERE account_id = ? ORDER BY item_id");
+    Statement st(*this, "SELECT item_id FROM items WHERE account_id = ? ORDER BY item_id");
     st.bind(1, accountId);
     std::vector<std::string> out;
     while (st.step()) out.push_back(st.text(0));
@@ -380,7 +412,7 @@ std::vector<std::string> Storage::itemsOf(int accountId) {
 void Storage::setDeed(int accountId, const DeedRow& d) {
     transaction([&] {
         Statement st(
-            db_,
+            *this,
             "INSERT INTO deeds(account_id, deed_id, type, progress, goal, gift, complete, reward_claimed) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(account_id, deed_id) DO UPDATE SET "
             "type = excluded.type, progress = excluded.progress, goal = excluded.goal, gift = excluded.gift, "
@@ -398,7 +430,7 @@ void Storage::setDeed(int accountId, const DeedRow& d) {
 }
 
 std::vector<DeedRow> Storage::deedsOf(int accountId) {
-    Statement st(db_,
+    Statement st(*this,
                  "SELECT deed_id, type, progress, goal, gift, complete, reward_claimed FROM deeds WHERE "
                  "account_id = ? "
                  "ORDER BY deed_id");
@@ -414,7 +446,7 @@ std::vector<DeedRow> Storage::deedsOf(int accountId) {
 void Storage::setTournamentEntry(std::int64_t cycle, const TournamentEntry& e) {
     transaction([&] {
         Statement st(
-            db_,
+            *this,
             "INSERT INTO tournament_entries(cycle, account_id, score, reward, claimed) VALUES (?, ?, ?, ?, "
             "?) "
             "ON CONFLICT(cycle, account_id) DO UPDATE SET score = excluded.score, reward = excluded.reward, "
@@ -425,7 +457,7 @@ void Storage::setTournamentEntry(std::int64_t cycle, const TournamentEntry& e) {
 
 std::optional<TournamentEntry> Storage::tournamentEntry(std::int64_t cycle, int accountId) {
     Statement st(
-        db_,
+        *this,
         "SELECT t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, t.claimed "
         "FROM "
         "tournament_entries t JOIN accounts a ON a.id = t.account_id WHERE t.cycle = ? AND t.account_id = ?");
@@ -435,7 +467,9 @@ std::optional<TournamentEntry> Storage::tournamentEntry(std::int64_t cycle, int 
 }
 
 std::vector<TournamentEntry> Storage::tournamentRanking(std::int64_t cycle, int limit) {
-    Statement st(db_,
+    if (ranking_.generation == generation_ && ranking_.cycle == cycle && ranking_.limit == limit)
+        return ranking_.rows;
+    Statement st(*this,
                  "SELECT t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, "
                  "t.claimed FROM "
                  "tournament_entries t JOIN accounts a ON a.id = t.account_id WHERE t.cycle = ? "
@@ -443,18 +477,39 @@ std::vector<TournamentEntry> Storage::tournamentRanking(std::int64_t cycle, int 
     st.bind(1, cycle).bind(2, limit);
     std::vector<TournamentEntry> out;
     while (st.step()) out.push_back({st.integer(0), st.text(1), st.integer(2), st.integer(3), st.boolean(4)});
+    ranking_ = {generation_, cycle, limit, out};
     return out;
 }
 
 void Storage::addErrorReport(std::int64_t now, const std::string& source, const std::string& text) {
     transaction([&] {
-        Statement st(db_, "INSERT INTO error_reports(received_at, source, text) VALUES (?, ?, ?)");
+        std::int64_t total = errorReportBytes();
+        Statement st(*this, "INSERT INTO error_reports(received_at, source, text) VALUES (?, ?, ?)");
         st.bind(1, now).bind(2, source).bind(3, text).run();
+        total += static_cast<std::int64_t>(text.size());
+        while (total > static_cast<std::int64_t>(errorReportLimit_)) {
+            Statement oldest(*this,
+                             "SELECT id, length(CAST(text AS BLOB)) FROM error_reports ORDER BY id LIMIT 1");
+            if (!oldest.step()) break;
+            std::int64_t id = oldest.int64(0), bytes = oldest.int64(1);
+            Statement del(*this, "DELETE FROM error_reports WHERE id = ?");
+            del.bind(1, id).run();
+            total -= bytes;
+        }
+        errorReportBytes_ = total;
     });
 }
 
+std::int64_t Storage::errorReportBytes() {
+    if (errorReportBytes_ < 0) {
+        Statement st(*this, "SELECT COALESCE(SUM(length(CAST(text AS BLOB))), 0) FROM error_reports");
+        errorReportBytes_ = st.step() ? st.int64(0) : 0;
+    }
+    return errorReportBytes_;
+}
+
 int Storage::errorReportCount() {
-    Statement st(db_, "SELECT COUNT(*) FROM error_reports");
+    Statement st(*this, "SELECT COUNT(*) FROM error_reports");
     return st.step() ? st.integer(0) : 0;
 }
 

@@ -14,7 +14,16 @@ constexpr std::size_t kMaxChatBytes = 1000;
 constexpr int kRankingRows = 50;
 
 void log(const std::string& line) {
-    std::cerr << "king-server: " << line << "\n";
+    logLine(line);
+}
+
+// The names of our commands: upper case, digits and underscores. Anything else is refused before
+// it reaches a room or a log.
+bool plausibleCommand(const std::string& c) {
+    if (c.empty() || c.size() > 64) return false;
+    return std::all_of(c.begin(), c.end(), [](char ch) {
+        return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
+    });
 }
 
 std::vector<std::int32_t> ints(const std::vector<int>& v) {
@@ -49,7 +58,21 @@ Zone::Zone(const Settings& settings, Storage& storage, Clock clock, Random& rand
       storage_(storage),
       random_(random),
       accounts_(storage, settings, std::move(clock), random),
-      transport_(transport) {}
+      transport_(transport),
+      logs_(settings.logIntervalSeconds) {}
+
+bool TokenBucket::take(double perSecond, int burst, std::chrono::steady_clock::time_point now) {
+    if (tokens < 0) {
+        tokens = burst;
+    } else {
+        tokens =
+            std::min<double>(burst, tokens + perSecond * std::chrono::duration<double>(now - last).count());
+    }
+    last = now;
+    if (tokens < 1) return false;
+    tokens -= 1;
+    return true;
+}
 
 Zone::~Zone() {
     // Rooms may call back into the zone while they go.
@@ -99,9 +122,31 @@ void Zone::pushError(SessionId session, const std::string& text) {
     reply(session, "ERROR", std::move(o));
 }
 
+void Zone::warn(const Session& s, const std::string& what, const std::string& line) {
+    logs_.log(std::to_string(s.id) + ":" + what, "session " + std::to_string(s.id) + ": " + line);
+}
+
+bool Zone::withinRate(Session& s, const net::Message& m) {
+    if (m.kind == net::MessageKind::Pong) return true;
+    auto now = std::chrono::steady_clock::now();
+    if (!s.commands.take(settings_.commandsPerSecond, settings_.commandBurst, now)) {
+        warn(s, "rate", "over its request rate; refused");
+        pushError(s.id, kTooManyRequests);
+        return false;
+    }
+    if (m.kind == net::MessageKind::PublicMessage &&
+        !s.chat.take(settings_.chatPerSecond, settings_.chatBurst, now)) {
+        warn(s, "chat", "over its chat rate; message dropped");
+        pushError(s.id, kTooManyRequests);
+        return false;
+    }
+    return true;
+}
+
 void Zone::onMessage(SessionId session, const net::Message& m) {
     Session* s = find(session);
     if (!s) return;
+    if (!withinRate(*s, m)) return;
     switch (m.kind) {
         case net::MessageKind::Login:
             handleLogin(*s, m);
@@ -130,8 +175,9 @@ void Zone::onMessage(SessionId session, const net::Message& m) {
         case net::MessageKind::Pong:
             break;
         default:
-            log("session " + std::to_string(session) + " sent a " + net::kindName(m.kind) +
-                " message, which only a server sends; ignored");
+            warn(*s, "kind",
+                 std::string("sent a ") + net::kindName(m.kind) +
+                     " message, which only a server sends; ignored");
             break;
     }
 }
@@ -389,7 +435,7 @@ void Zone::handleZoneRequest(Session& s, const net::Message& m) {
     } else if (c == "WHEEL_GAME_REQ") {
         miniGame(s, MiniGame::Wheel);
     } else {
-        log("session " + std::to_string(s.id) + ": unknown zone command '" + c + "'");
+        warn(s, "unknown", "unknown zone command '" + escapeForLog(c) + "'");
         pushError(s.id, errors::kUnknownCommand);
     }
 }
@@ -544,6 +590,11 @@ void Zone::handleRoomRequest(Session& s, const net::Message& m) {
         pushError(s.id, errors::kNotInRoom);
         return;
     }
+    if (!plausibleCommand(m.command)) {
+        warn(s, "unknown", "room command '" + escapeForLog(m.command) + "' refused");
+        pushError(s.id, errors::kUnknownCommand);
+        return;
+    }
     room->onCommand(s.id, m.command, m.params);
 }
 
@@ -611,13 +662,23 @@ void Zone::sweepRooms() {
 }
 
 void Zone::tick(double seconds) {
-    std::vector<int> ids;
-    for (const auto& [id, room] : rooms_) ids.push_back(id);
-    for (int id : ids) {
-        auto it = rooms_.find(id);
-        if (it != rooms_.end()) it->second->tick(seconds);
+    for (int next = 0; (next = tickRooms(seconds, next, settings_.roomsPerTickSlice)) >= 0;) {
     }
-    sweepRooms();
+}
+
+int Zone::tickRooms(double seconds, int fromRoom, int maxRooms) {
+    if (fromRoom <= 0) logs_.prune();
+    // Ids first: a room's tick may make or end rooms.
+    std::vector<int> ids;
+    auto it = rooms_.lower_bound(fromRoom);
+    for (; it != rooms_.end() && static_cast<int>(ids.size()) < maxRooms; ++it) ids.push_back(it->first);
+    int next = it == rooms_.end() ? -1 : it->first;
+    for (int id : ids) {
+        auto r = rooms_.find(id);
+        if (r != rooms_.end()) r->second->tick(seconds);
+    }
+    if (next < 0) sweepRooms();
+    return next;
 }
 
 // ---------------------------------------------------------------------------------------------

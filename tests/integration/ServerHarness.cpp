@@ -68,8 +68,16 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::stop() {
+    end(SIGTERM);
+}
+
+void ServerProcess::kill() {
+    end(SIGKILL);
+}
+
+void ServerProcess::end(int signal) {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
+    ::kill(pid_, signal);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;

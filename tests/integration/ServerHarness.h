@@ -24,13 +24,17 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     unsigned short port() const { return port_; }
+    int pid() const { return pid_; }
     unsigned short httpPort() const { return httpPort_; }
     const std::filesystem::path& dir() const { return dir_; }
     std::string databasePath() const { return (dir_ / "king.db").string(); }
     std::string log() const;  // what the server wrote to stderr so far
     void stop();
+    // SIGKILL: the server gets no chance to finish anything (a crash, a power cut).
+    void kill();
 
 private:
+    void end(int signal);
     std::filesystem::path dir_;
     int pid_ = -1;
     unsigned short port_ = 0;

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <asio.hpp>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "server/Accounts.h"
+#include "server/LogLimiter.h"
+#include "server/Settings.h"
 #include "server/Storage.h"
 
 namespace server {
@@ -21,16 +25,33 @@ struct HttpRequest {
 // status (400, 411, 413, 431) for a request that will not do, and 200 when `out` is complete.
 int parseHttpRequest(const std::string& data, HttpRequest& out);
 
+// What one HTTP peer, and all of them, may hold of the listener.
+struct HttpLimits {
+    int maxConnections = 64;
+    double headerSeconds = 5;
+    double bodySeconds = 10;
+    int reportsPerMinute = 20;  // per address: error reports and analytics posts
+    double acceptBackoffSeconds = 1;
+    static HttpLimits from(const Settings& s) {
+        return {s.httpMaxConnections, s.httpHeaderSeconds, s.httpBodySeconds, s.httpReportsPerMinute,
+                s.acceptBackoffSeconds};
+    }
+};
+
 class HttpFront {
 public:
     static constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
     static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 
     HttpFront(asio::io_context& io, Storage& storage, Clock clock);
+    void setLimits(const HttpLimits& limits) { limits_ = limits; }
     unsigned short listen(const std::string& address, unsigned short port);
     void stop();
 
     int analyticsPosts() const { return analyticsPosts_; }
+    int openConnections() const { return open_; }
+    // Whether a report from this address is within its rate now (counts it when it is).
+    bool reportAllowed(const std::string& address, std::chrono::steady_clock::time_point now);
 
     // Status and body of the answer to a complete request.
     std::pair<int, std::string> handle(const HttpRequest& request);
@@ -40,10 +61,24 @@ private:
     void accept();
     void read(const std::shared_ptr<Connection>& c);
     void respond(const std::shared_ptr<Connection>& c, int status, const std::string& body);
+    void end(const std::shared_ptr<Connection>& c);
+    // Closes the connection unless what it is sending is in within `limit` seconds.
+    void arm(const std::shared_ptr<Connection>& c, double limit, const char* what);
 
+    struct Window {
+        std::chrono::steady_clock::time_point start;
+        int count = 0;
+    };
+
+    asio::io_context& io_;
     Storage& storage_;
     Clock clock_;
     asio::ip::tcp::acceptor acceptor_;
+    asio::steady_timer acceptTimer_;
+    HttpLimits limits_;
+    LogLimiter logs_;
+    std::unordered_map<std::string, Window> reportWindows_;
+    int open_ = 0;
     int analyticsPosts_ = 0;
     bool stopped_ = false;
 };

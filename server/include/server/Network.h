@@ -1,5 +1,7 @@
 // The TCP front of king-server: accepts connections on the loopback address, frames bytes with
 // the wire codec, hands messages to the zone and writes its replies; one io_context, one thread.
+// Every peer is bounded before and after its login: connections in all and per address, frame
+// size and time to complete a frame, a login deadline, and the output it lets wait.
 #pragma once
 
 #include <asio.hpp>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/LogLimiter.h"
 #include "server/Zone.h"
 
 namespace server {
@@ -32,30 +35,48 @@ public:
     void close(SessionId session, const std::string& reason) override;
 
     std::size_t connectionCount() const { return connections_.size(); }
+    std::size_t pendingBytes() const { return totalPending_; }
 
     // A peer silent this long is pinged, and closed when it stays silent up to the timeout.
     static constexpr std::chrono::seconds kPingAfter{15};
     static constexpr std::chrono::seconds kIdleTimeout{45};
-    // A peer that reads so slowly that this much output waits is dropped.
-    static constexpr std::size_t kMaxPendingBytes = 8u << 20;
 
 private:
     struct Connection;
+    using Clock = std::chrono::steady_clock;
     void accept();
+    void refuse(asio::ip::tcp::socket& socket, const std::string& why);
     void read(const std::shared_ptr<Connection>& c);
+    void received(const std::shared_ptr<Connection>& c);
     void write(const std::shared_ptr<Connection>& c);
-    void finish(const std::shared_ptr<Connection>& c, const std::string& reason);
+    // Ends the connection at once; its removal waits for reap(). `logIt` false: the caller has said why.
+    void finish(const std::shared_ptr<Connection>& c, const std::string& reason, bool logIt = true);
+    void reap();
     void scheduleTick();
-    void scheduleIdleCheck();
+    void tickSlice(double seconds, int fromRoom);
+    void scheduleHousekeeping();
+    void housekeeping();
 
     asio::io_context& io_;
     const Settings& settings_;
     Zone* zone_ = nullptr;
     asio::ip::tcp::acceptor acceptor_;
+    asio::steady_timer acceptTimer_;
     asio::steady_timer tickTimer_;
-    asio::steady_timer idleTimer_;
-    std::chrono::steady_clock::time_point lastTick_;
+    asio::steady_timer houseTimer_;
+    Clock::time_point lastTick_;
+    // Finished connections stay here until reap() runs after the current handler, so nothing that
+    // is still iterating (a delivery to a room, a read loop) ever holds a freed one.
     std::unordered_map<SessionId, std::shared_ptr<Connection>> connections_;
+    std::vector<SessionId> finished_;
+    bool reapPosted_ = false;
+    std::unordered_map<std::string, int> perAddress_;
+    std::size_t totalPending_ = 0;
+    std::size_t totalInput_ = 0;  // bytes of unfinished frames held for all connections
+    // Shared by all connections for the rest of a read that filled a connection's own small buffer,
+    // so an idle socket costs little.
+    std::vector<std::uint8_t> readBuffer_;
+    LogLimiter logs_;
     SessionId nextSession_ = 1;
     bool stopped_ = false;
 };

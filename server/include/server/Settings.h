@@ -102,6 +102,33 @@ struct Settings {
     double betweenGamesSeconds = 15.0;
     std::size_t maxFrameBytes = 1 << 20;
 
+    // What one peer may cost before it has shown who it is, and what all of them may cost together.
+    // The game's clients all come from one address on a local setup, so the per-address cap is
+    // generous; load tests raise both.
+    int maxConnections = 4096;
+    int maxConnectionsPerAddress = 256;
+    std::size_t preLoginMaxFrameBytes = 16 * 1024;
+    double frameTimeoutSeconds = 10;                // a frame once started must be complete within this
+    double loginTimeoutSeconds = 20;                // a connection that has not logged in by then is closed
+    std::size_t maxPendingBytes = 8u << 20;         // output waiting for one slow reader
+    std::size_t maxPendingBytesTotal = 256u << 20;  // output waiting for all of them
+    std::size_t maxBufferedInputTotal = 256u << 20;  // unfinished frames of all of them
+    // Token buckets per session: a steady rate and the burst allowed above it.
+    double chatPerSecond = 1;
+    int chatBurst = 5;
+    double commandsPerSecond = 30;
+    int commandBurst = 100;
+    double acceptBackoffSeconds = 1;  // pause of an accept loop that ran out of descriptors
+    double logIntervalSeconds = 10;   // repeats of one warning within this are counted, not logged
+    int roomsPerTickSlice = 64;       // rooms ticked in one go before other work may run
+
+    // The HTTP listener.
+    int httpMaxConnections = 64;
+    double httpHeaderSeconds = 5;                  // time for the request line and headers
+    double httpBodySeconds = 10;                   // time for the body once the headers are in
+    int httpReportsPerMinute = 20;                 // error reports and analytics posts per address
+    std::size_t errorReportsMaxBytes = 16u << 20;  // stored report texts in all; oldest go first
+
     static Settings defaults();
     // Reads a JSON file over the defaults. A missing or unreadable file is an error (thrown as
     // std::runtime_error) because the operator asked for it by name; bad values fall back.

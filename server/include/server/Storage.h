@@ -8,9 +8,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace server {
 
@@ -112,10 +114,14 @@ public:
 
     void setTournamentEntry(std::int64_t cycle, const TournamentEntry& entry);
     std::optional<TournamentEntry> tournamentEntry(std::int64_t cycle, int accountId);
+    // Every client asks for the ranking again and again: it is kept until the next write.
     std::vector<TournamentEntry> tournamentRanking(std::int64_t cycle, int limit);
 
+    // Stores a report; the oldest reports go first when their texts pass the size limit together.
     void addErrorReport(std::int64_t now, const std::string& source, const std::string& text);
     int errorReportCount();
+    std::int64_t errorReportBytes();
+    void setErrorReportLimit(std::size_t bytes) { errorReportLimit_ = bytes; }
 
     int schemaVersion();
 
@@ -127,6 +133,22 @@ private:
 
     sqlite3* db_ = nullptr;
     int transactionDepth_ = 0;
+    // Prepared once, reused by every later call with the same text (one cache per connection).
+    struct Prepared {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+    std::unordered_map<std::string, Prepared> prepared_;
+    std::size_t errorReportLimit_ = 16u << 20;
+    // Bumped by every committed change; a read kept from an older generation is read again.
+    std::uint64_t generation_ = 0;
+    struct RankingCache {
+        std::uint64_t generation = ~std::uint64_t{0};
+        std::int64_t cycle = 0;
+        int limit = 0;
+        std::vector<TournamentEntry> rows;
+    } ranking_;
+    std::int64_t errorReportBytes_ = -1;  // unknown until first needed
 };
 
 }  // namespace server

@@ -3,6 +3,7 @@
 // on one thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "net/Codec.h"
 #include "server/Accounts.h"
+#include "server/LogLimiter.h"
 #include "server/Room.h"
 
 namespace server {
@@ -26,6 +28,16 @@ public:
     virtual void close(SessionId session, const std::string& reason) = 0;
 };
 
+// A steady rate with a burst above it; what a session may ask of the server per second.
+struct TokenBucket {
+    double tokens = -1;  // negative: full on first use
+    std::chrono::steady_clock::time_point last{};
+    bool take(double perSecond, int burst, std::chrono::steady_clock::time_point now);
+};
+
+// Refusal of a request over the session's rate.
+inline constexpr const char* kTooManyRequests = "T_TooManyRequests";
+
 class Zone : public RoomContext {
 public:
     Zone(const Settings& settings, Storage& storage, Clock clock, Random& random, Transport& transport);
@@ -38,6 +50,13 @@ public:
     void onMessage(SessionId session, const net::Message& message);
     void onDisconnect(SessionId session);
     void tick(double seconds);
+    // Ticks up to maxRooms rooms, from the room with id fromRoom on; returns the id of the next room
+    // to tick, or -1 when this pass is through (the finished rooms are then swept).
+    int tickRooms(double seconds, int fromRoom, int maxRooms);
+    bool loggedIn(SessionId session) const {
+        const Session* s = find(session);
+        return s && s->loggedIn;
+    }
 
     // RoomContext
     void send(SessionId to, const std::string& command, const net::ServerObject& params) override;
@@ -66,6 +85,8 @@ private:
         std::string avatar;
         bool guest = true;
         int roomId = -1;
+        TokenBucket commands;
+        TokenBucket chat;
     };
 
     Session* find(SessionId id);
@@ -73,6 +94,8 @@ private:
     void pushError(SessionId session, const std::string& text);
     void reply(SessionId session, const std::string& command, net::ServerObject params);
 
+    bool withinRate(Session& s, const net::Message& m);
+    void warn(const Session& s, const std::string& what, const std::string& line);
     void handleLogin(Session& s, const net::Message& m);
     void endLogin(Session& s, bool notifyClient);
     void handleZoneRequest(Session& s, const net::Message& m);
@@ -103,6 +126,7 @@ private:
     std::unordered_map<int, SessionId> accountSessions_;
     std::map<int, std::unique_ptr<Room>> rooms_;
     int nextRoomId_ = 1;
+    LogLimiter logs_;
 };
 
 }  // namespace server

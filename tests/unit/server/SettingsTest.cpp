@@ -53,3 +53,24 @@ TEST(SettingsTest, UnreadableTextGivesTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsTest, LimitsOutOfRangeKeepTheirDefaults) {
+    const Settings d = Settings::defaults();
+    Settings s = Settings::fromJsonText(R"({"maxConnections": 0, "maxConnectionsPerAddress": 3,
+        "maxFrameBytes": 2048, "preLoginMaxFrameBytes": 4096, "frameTimeoutSeconds": -1,
+        "loginTimeoutSeconds": 0.5, "maxPendingBytes": 100, "chatPerSecond": "fast",
+        "httpMaxConnections": 2, "errorReportsMaxBytes": 10})");
+    EXPECT_EQ(s.maxConnections, d.maxConnections);
+    EXPECT_EQ(s.maxConnectionsPerAddress, 3);
+    EXPECT_EQ(s.preLoginMaxFrameBytes, 2048u) << "never above the frame limit";
+    EXPECT_EQ(s.frameTimeoutSeconds, d.frameTimeoutSeconds);
+    EXPECT_EQ(s.loginTimeoutSeconds, 0.5);
+    EXPECT_EQ(s.maxPendingBytes, d.maxPendingBytes);
+    EXPECT_EQ(s.chatPerSecond, d.chatPerSecond);
+    EXPECT_EQ(s.httpMaxConnections, 2);
+    EXPECT_EQ(s.errorReportsMaxBytes, d.errorReportsMaxBytes);
+}
+
+}  // namespace

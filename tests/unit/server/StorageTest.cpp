@@ -133,3 +133,67 @@ TEST_F(StorageTest, PerAccountTablesStartEmptyAndKeepTheirRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StorageTest, ErrorReportsStayWithinTheirSizeOldestFirstAcrossRestarts) {
+    {
+        Storage s(path);
+        s.setErrorReportLimit(1000);
+        for (int i = 0; i < 3; ++i) s.addErrorReport(i, "app", std::string(400, static_cast<char>('a' + i)));
+        EXPECT_EQ(s.errorReportCount(), 2);
+        EXPECT_EQ(s.errorReportBytes(), 800);
+    }
+    Storage s(path);  // the total is counted again from what is stored
+    s.setErrorReportLimit(1000);
+    s.addErrorReport(4, "app", std::string(300, 'd'));
+    EXPECT_EQ(s.errorReportCount(), 2);
+    EXPECT_EQ(s.errorReportBytes(), 700);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT group_concat(substr(text, 1, 1), '') FROM error_reports ORDER BY id",
+                           -1, &st, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "cd");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// Statements are prepared once and reused: one that failed half way must come back clean.
+TEST_F(StorageTest, AStatementThatFailedServesTheNextCall) {
+    Storage s(path);
+    auto a = s.createAccount("hash-a", true, 100, 1);
+    EXPECT_THROW(s.createAccount("hash-a", true, 100, 2), server::StorageError);
+    auto b = s.createAccount("hash-b", true, 200, 3);
+    EXPECT_NE(a.id, b.id);
+    EXPECT_EQ(s.accountByDeviceHash("hash-b")->money, 200);
+    EXPECT_EQ(s.accountByDeviceHash("hash-a")->id, a.id);
+    EXPECT_FALSE(s.accountByDeviceHash("hash-c"));
+}
+
+}  // namespace
+
+namespace {
+
+// The ranking is kept between writes; any committed write shows in the next read.
+TEST_F(StorageTest, TheKeptRankingFollowsEveryWrite) {
+    Storage s(path);
+    auto a = s.createAccount("hash-a", true, 100, 1);
+    auto b = s.createAccount("hash-b", true, 100, 1);
+    s.setTournamentEntry(7, {a.id, "", 10, 0, false});
+    ASSERT_EQ(s.tournamentRanking(7, 50).size(), 1u);
+    s.setTournamentEntry(7, {b.id, "", 20, 0, false});
+    auto rows = s.tournamentRanking(7, 50);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].accountId, b.id);
+    b.fbName = "Layla";
+    s.updateAccount(b);
+    EXPECT_EQ(s.tournamentRanking(7, 50)[0].name, "Layla");
+    EXPECT_EQ(s.tournamentRanking(7, 1).size(), 1u);
+    EXPECT_TRUE(s.tournamentRanking(8, 50).empty());
+}
+
+}  // namespace

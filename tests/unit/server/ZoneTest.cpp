@@ -26,6 +26,8 @@ struct FakeTransport : Transport {
 struct RecordingRoom : Room {
     using Room::Room;
     std::vector<std::pair<SessionId, std::string>> commands;
+    int ticks = 0;
+    void tick(double) override { ++ticks; }
     void onCommand(SessionId s, const std::string& c, const net::ServerObject&) override {
         commands.emplace_back(s, c);
     }
@@ -170,6 +172,25 @@ TEST_F(ZoneTest, RequestsBeforeLoginAreRefused) {
     auto err = transport.to(5, net::MessageKind::Response, "ERROR");
     ASSERT_EQ(err.size(), 1u);
     EXPECT_EQ(err[0].params.getUtfString("error"), "T_NotLoggedIn");
+}
+
+// The timer's pass over the rooms goes in slices: every room is ticked once per pass, whatever
+// the slice size, and the pass says where the next slice starts.
+TEST_F(ZoneTest, RoomsAreTickedOncePerPassInSlices) {
+    std::vector<RecordingRoom*> rooms;
+    std::vector<int> ids;
+    for (int i = 1; i <= 5; ++i) {
+        login(i);
+        ids.push_back(startGame(i, i - 1));  // one tier each: five rooms
+        rooms.push_back(lastRoom);
+    }
+    ASSERT_EQ(zone->roomCount(), 5u);
+    std::vector<int> starts;
+    for (int next = 0; next >= 0; next = zone->tickRooms(0.1, next, 2)) starts.push_back(next);
+    EXPECT_EQ(starts, (std::vector<int>{0, ids[2], ids[4]}));
+    for (auto* r : rooms) EXPECT_EQ(r->ticks, 1);
+    zone->tick(0.1);
+    for (auto* r : rooms) EXPECT_EQ(r->ticks, 2);
 }
 
 }  // namespace
