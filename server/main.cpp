@@ -7,6 +7,7 @@
 #include "server/HttpFront.h"
 #include "server/Network.h"
 #include "server/Storage.h"
+#include "server/Tunnel.h"
 #include "server/Zone.h"
 #ifdef KING_SERVER_HAS_KING_ROOMS
 #include "server/king/Simulate.h"
@@ -64,8 +65,8 @@ int main(int argc, char** argv) {
         auto r = server::king::simulateMatches(static_cast<int>(simulate), seed >= 0 ? seed : 1);
         double perSecond = r.wallSeconds > 0 ? r.matches / r.wallSeconds : 0;
         std::cout << r.matches << " matches (" << r.games << " games, " << r.tricks << " tricks) in "
-                  << r.wallSeconds << " s: " << perSecond << " matches/s; refused bot moves " << r.rejectedMoves
-                  << ", matches not summing to zero " << r.nonZeroSumMatches << std::endl;
+                  << r.wallSeconds << " s: " << perSecond << " matches/s; refused bot moves "
+                  << r.rejectedMoves << ", matches not summing to zero " << r.nonZeroSumMatches << std::endl;
         return r.rejectedMoves == 0 && r.nonZeroSumMatches == 0 ? 0 : 1;
 #else
         std::cerr << "king-server: built without King rooms; nothing to simulate\n";
@@ -93,9 +94,13 @@ int main(int argc, char** argv) {
         unsigned short bound =
             network.listen(settings.listenAddress, static_cast<unsigned short>(settings.port));
         std::unique_ptr<server::HttpFront> http;
+        server::Tunnel tunnel(io, network, settings);
         unsigned short httpBound = 0;
         if (settings.httpEnabled) {
             http = std::make_unique<server::HttpFront>(io, storage, server::systemClock());
+            http->route(server::Tunnel::kPrefix,
+                        [&tunnel](const server::HttpRequest& r) { return tunnel.handle(r); });
+            tunnel.start();
             httpBound = http->listen(settings.listenAddress, static_cast<unsigned short>(settings.httpPort));
         }
         std::cout << "king-server listening on " << settings.listenAddress << ":" << bound;
@@ -107,6 +112,7 @@ int main(int argc, char** argv) {
         signals.async_wait([&](const asio::error_code&, int) {
             std::cerr << "king-server: stopping\n";
             network.stop();
+            tunnel.stop();
             if (http) http->stop();
             io.stop();
         });

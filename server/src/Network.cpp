@@ -53,6 +53,26 @@ void Network::stop() {
     idleTimer_.cancel();
     for (auto& [id, c] : connections_) c->socket.close(ec);
     connections_.clear();
+    links_.clear();
+}
+
+SessionId Network::openLink(std::shared_ptr<SessionLink> link) {
+    const SessionId id = nextSession_++;
+    links_[id] = std::move(link);
+    if (zone_) zone_->onConnect(id);
+    return id;
+}
+
+void Network::received(SessionId session, const net::Message& message) {
+    if (zone_ && links_.count(session)) zone_->onMessage(session, message);
+}
+
+void Network::linkEnded(SessionId session, const std::string& reason) {
+    if (!links_.erase(session)) return;
+    if (reason != "closed by the client") log("session " + std::to_string(session) + " ended: " + reason);
+    asio::post(io_, [this, session] {
+        if (zone_ && !stopped_) zone_->onDisconnect(session);
+    });
 }
 
 void Network::accept() {
@@ -103,6 +123,12 @@ void Network::read(const std::shared_ptr<Connection>& c) {
 }
 
 void Network::deliver(SessionId session, const net::Message& message) {
+    if (auto link = links_.find(session); link != links_.end()) {
+        // Held: delivering may end the link and erase it.
+        auto keep = link->second;
+        keep->deliver(message);
+        return;
+    }
     auto it = connections_.find(session);
     if (it == connections_.end()) return;
     auto& c = it->second;
@@ -147,6 +173,11 @@ void Network::write(const std::shared_ptr<Connection>& c) {
 }
 
 void Network::close(SessionId session, const std::string& reason) {
+    if (auto link = links_.find(session); link != links_.end()) {
+        auto keep = link->second;
+        keep->close(reason);
+        return;
+    }
     auto it = connections_.find(session);
     if (it == connections_.end()) return;
     auto c = it->second;

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <asio.hpp>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/Accounts.h"
 #include "server/Storage.h"
@@ -35,6 +38,12 @@ public:
     // Status and body of the answer to a complete request.
     std::pair<int, std::string> handle(const HttpRequest& request);
 
+    // Requests whose path starts with `prefix` go to `handler` (the tunnel lives outside).
+    using Route = std::function<std::pair<int, std::string>(const HttpRequest&)>;
+    void route(std::string prefix, Route handler) {
+        routes_.emplace_back(std::move(prefix), std::move(handler));
+    }
+
 private:
     struct Connection;
     void accept();
@@ -45,6 +54,7 @@ private:
     Clock clock_;
     asio::ip::tcp::acceptor acceptor_;
     int analyticsPosts_ = 0;
+    std::vector<std::pair<std::string, Route>> routes_;
     bool stopped_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/SessionLink.h"
 #include "server/Zone.h"
 
 namespace server {
@@ -32,6 +33,13 @@ public:
     void close(SessionId session, const std::string& reason) override;
 
     std::size_t connectionCount() const { return connections_.size(); }
+
+    // Sessions that do not come through the socket listener (the HTTP tunnel) join here: the zone
+    // sees them as sessions like any other. `received` feeds it what such a link read, and
+    // `linkEnded` reports the end (the zone hears of it later, never inside the call).
+    SessionId openLink(std::shared_ptr<SessionLink> link);
+    void received(SessionId session, const net::Message& message);
+    void linkEnded(SessionId session, const std::string& reason);
 
     // A peer silent this long is pinged, and closed when it stays silent up to the timeout.
     static constexpr std::chrono::seconds kPingAfter{15};
@@ -56,6 +64,7 @@ private:
     asio::steady_timer idleTimer_;
     std::chrono::steady_clock::time_point lastTick_;
     std::unordered_map<SessionId, std::shared_ptr<Connection>> connections_;
+    std::unordered_map<SessionId, std::shared_ptr<SessionLink>> links_;
     SessionId nextSession_ = 1;
     bool stopped_ = false;
 };

@@ -64,6 +64,17 @@ struct TournamentSettings {
     std::int64_t resultsSeconds = 1800;
 };
 
+// The HTTP tunnel for clients whose socket connection fails.
+struct TunnelSettings {
+    // A session that no request has reached for this long ends like a dropped connection.
+    int idleSeconds = 30;
+    int maxSessions = 1000;
+    // Output waiting to be polled; a client that lets more pile up is dropped (as on a socket).
+    std::size_t maxQueuedBytes = 8u << 20;
+    // Most bytes of frames in one answer; at least one frame always goes.
+    std::size_t maxResponseBytes = 1u << 20;
+};
+
 struct Settings {
     std::string listenAddress = "127.0.0.1";
     int port = 9933;
@@ -98,6 +109,7 @@ struct Settings {
     // Every waiting time of a game room is multiplied by this (tests play whole matches fast).
     double roomTimeScale = 1.0;
     std::size_t maxFrameBytes = 1 << 20;
+    TunnelSettings tunnel;
 
     static Settings defaults();
     // Reads a JSON file over the defaults. A missing or unreadable file is an error (thrown as
