@@ -365,6 +365,7 @@ void BaseGameController::onAdminMessage(net::AdminMessageEvent& e) {
 
 void BaseGameController::onLogin(net::LoginEvent& e) {
     activeLoginReq_ = false;
+    pendingLoginError_.reset();
     const net::ServerObject& reply = e.data;
 
     if (const std::string* id = reply.tryGetUtfString("deviceId"); id && !id->empty()) {

@@ -416,7 +416,7 @@ void ServerClient::login(const std::string& userName, const std::string& passwor
     if (state_ != State::Connected) {
         // Raised so that a caller waiting for the answer is not left waiting for ever.
         warn("login to " + zone + " while not connected");
-        LoginErrorEvent ev("Not connected");
+        LoginErrorEvent ev("You are not connected to the game server.");
         dispatchEvent(ev);
         return;
     }
