@@ -32,7 +32,9 @@ struct HttpTunnel::Transfer {
 
 HttpTunnel::HttpTunnel(std::string host, std::uint16_t port, std::chrono::milliseconds pollingRate,
                        Handlers handlers)
-    : base_("http://" + host + ":" + std::to_string(port) + "/tunnel/"),
+    : base_("http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+            std::to_string(port) + "/tunnel/"),
+      loopback_(host == "127.0.0.1" || host == "localhost" || host == "::1"),
       pollingRate_(pollingRate),
       handlers_(std::move(handlers)) {
     static std::once_flag once;
@@ -94,7 +96,9 @@ void HttpTunnel::start(const std::string& what, std::string body) {
     curl_easy_setopt(t->easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     curl_easy_setopt(t->easy, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
     curl_easy_setopt(t->easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(t->easy, CURLOPT_PROXY, "");
+    // A network that lets only HTTP out often does so through the proxy the system names; a
+    // server on this machine is reached directly.
+    if (loopback_) curl_easy_setopt(t->easy, CURLOPT_PROXY, "");
     curl_multi_add_handle(static_cast<CURLM*>(multi_), t->easy);
     transfer_ = std::move(t);
 }

@@ -53,6 +53,7 @@ private:
     void finished(long status, const std::string& error, std::string answer, TimePoint now);
 
     std::string base_;
+    bool loopback_;
     std::chrono::milliseconds pollingRate_;
     Handlers handlers_;
     State state_ = State::Idle;
