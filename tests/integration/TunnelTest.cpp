@@ -114,6 +114,14 @@ TEST_F(TunnelTest, AClientWhoseSocketIsRefusedPlaysThroughTheTunnelLikeAnyOther)
     EXPECT_TRUE(pollUntil({&tunnelled, &socket}, [&] {
         return std::count(socket.chat.begin(), socket.chat.end(), "merhaba") == 1;
     }));
+
+    // A burst larger than one request body goes out over several exchanges, whole and in order.
+    socket.chat.clear();
+    std::vector<std::string> burst;
+    for (int i = 0; i < 100; ++i) burst.push_back(std::to_string(i) + std::string(900, 'x'));
+    for (const auto& text : burst) tunnelled.client.sendPublicMessage(text, {});
+    EXPECT_TRUE(pollUntil({&tunnelled, &socket}, [&] { return socket.chat.size() >= burst.size(); }));
+    EXPECT_EQ(socket.chat, burst);
 }
 
 TEST_F(TunnelTest, TheEndOfTheTunnelSessionOnTheServerIsAConnectionLost) {
