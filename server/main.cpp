@@ -7,6 +7,7 @@
 #include "server/HttpFront.h"
 #include "server/Network.h"
 #include "server/Storage.h"
+#include "server/Tunnel.h"
 #include "server/Zone.h"
 #ifdef KING_SERVER_HAS_KING_ROOMS
 #include "server/king/Simulate.h"
@@ -94,10 +95,14 @@ int main(int argc, char** argv) {
         unsigned short bound =
             network.listen(settings.listenAddress, static_cast<unsigned short>(settings.port));
         std::unique_ptr<server::HttpFront> http;
+        server::Tunnel tunnel(io, network, settings);
         unsigned short httpBound = 0;
         if (settings.httpEnabled) {
             http = std::make_unique<server::HttpFront>(io, storage, server::systemClock());
             http->setLimits(server::HttpLimits::from(settings));
+            http->route(server::Tunnel::kPrefix,
+                        [&tunnel](const server::HttpRequest& r) { return tunnel.handle(r); });
+            tunnel.start();
             httpBound = http->listen(settings.listenAddress, static_cast<unsigned short>(settings.httpPort));
         }
         std::cout << "king-server listening on " << settings.listenAddress << ":" << bound;
@@ -109,6 +114,7 @@ int main(int argc, char** argv) {
         signals.async_wait([&](const asio::error_code&, int) {
             std::cerr << "king-server: stopping\n";
             network.stop();
+            tunnel.stop();
             if (http) http->stop();
             io.stop();
         });

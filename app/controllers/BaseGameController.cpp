@@ -142,6 +142,9 @@ const BaseGameController::ServerListener* BaseGameController::serverListener(
 void BaseGameController::onAssetsLoaded() {
     appModel->assetsLoaded = true;
     checkConnection();
+    // Without a connection the offer to connect stands for it: the login follows the connection.
+    if (pendingLoginError_ && server->isConnected()) showLoginError(*pendingLoginError_);
+    pendingLoginError_.reset();
 }
 
 void BaseGameController::onConfigLoadSuccess(net::ConfigEvent& e) {
@@ -309,8 +312,30 @@ void BaseGameController::login() {
 void BaseGameController::onLoginError(net::LoginErrorEvent& e) {
     activeLoginReq_ = false;
     runtime::trace("login refused: " + e.errorMessage);
-    // The server's message is shown as it is: it is no translation key.
-    showAlert(locale->getTranslation("T_Error") + "\n\n" + e.errorMessage, false, "T_OK", 0, kErrorRows);
+    if (!appModel->assetsLoaded) {
+        // No window can show yet, and the player would wait on the loading screen for ever.
+        pendingLoginError_ = e.errorMessage;
+        return;
+    }
+    showLoginError(e.errorMessage);
+}
+
+void BaseGameController::showLoginError(const std::string& message) {
+    // The server's message is shown as it is: it is no translation key. Its button tries again,
+    // since nothing else would.
+    auto alert =
+        showAlert(locale->getTranslation("T_Error") + "\n\n" + message, false, "T_Connect", 0, kErrorRows);
+    if (!alert) return;
+    alert->setName("loginErrorAlert");
+    alert->on(
+        BaseWindow::FADEOUT_COMPLETE,
+        [this](di::Event&) {
+            if (server->isConnected())
+                login();
+            else if (!server->isConnecting())
+                server->connect();
+        },
+        this);
 }
 
 void BaseGameController::onLogout(net::LogoutEvent&) {
@@ -340,6 +365,7 @@ void BaseGameController::onAdminMessage(net::AdminMessageEvent& e) {
 
 void BaseGameController::onLogin(net::LoginEvent& e) {
     activeLoginReq_ = false;
+    pendingLoginError_.reset();
     const net::ServerObject& reply = e.data;
 
     if (const std::string* id = reply.tryGetUtfString("deviceId"); id && !id->empty()) {

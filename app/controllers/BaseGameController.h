@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -204,6 +205,7 @@ private:
     void onWinCloseStarted(di::Event& e);
     void onDisplayWindowEvent(di::Event& e);
     void showConnectionLostAlert();
+    void showLoginError(const std::string& message);
     void onMiniGameResp(const std::string& cmd, const net::ServerObject& reply);
     void applyServerOverride();
 
@@ -217,6 +219,8 @@ private:
 
     std::unordered_map<std::string, ServerListener> serverListeners_;
     bool activeLoginReq_ = false;
+    // A login refused before the assets were loaded, shown once they are.
+    std::optional<std::string> pendingLoginError_;
     bool fbLoginRequested_ = false;
     int webGuestLoginRequests_ = 0;
     bool serverSubscribed_ = false;

@@ -12,6 +12,13 @@ namespace {
 int clampMoney(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT_MAX));
 }
+
+// Ids go out in lower case; one typed in upper case is the same id.
+std::string deviceHash(std::string id) {
+    std::transform(id.begin(), id.end(), id.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return sha256Hex(id);
+}
 }  // namespace
 
 Clock systemClock() {
@@ -27,6 +34,21 @@ bool isDeviceId(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     });
+}
+
+std::string loginErrorText(const std::string& key) {
+    static const std::pair<const char*, const char*> texts[] = {
+        {errors::kLoginFailed,
+         "Your Facebook login could not be confirmed. Please log in to Facebook again."},
+        {errors::kBadDeviceId, "The player id saved on this device is damaged. Please reinstall the game."},
+        {errors::kWrongZone, "This game cannot be played on this server. Please update the game."},
+        {errors::kBadRequest, "The server could not read the login. Please update the game."},
+        {errors::kServerError, "The server could not log you in just now. Please try again in a moment."},
+    };
+    for (const auto& [k, text] : texts) {
+        if (key == k) return text;
+    }
+    return "The login was refused. Please try again later.";
 }
 
 bool versionBelow(const std::string& version, const std::string& minimum) {
@@ -63,7 +85,11 @@ Account Accounts::createGuest(std::string& deviceIdOut) {
     // Device ids are bearer credentials: only their hash is stored, so a copy of the database
     // does not let anyone log in as its guests.
     deviceIdOut = randomHexId();
-    Account a = storage_.createAccount(sha256Hex(deviceIdOut), true, settings_.startMoney, clock_());
+    return createGuestFor(deviceIdOut);
+}
+
+Account Accounts::createGuestFor(const std::string& deviceId) {
+    Account a = storage_.createAccount(deviceHash(deviceId), true, settings_.startMoney, clock_());
     a.miniGameType = random_.uniform(1, 3);
     storage_.updateAccount(a);
     return a;
@@ -100,7 +126,7 @@ LoginOutcome Accounts::login(const LoginRequest& request) {
             storage_.transaction([&] {
                 std::optional<Account> acc = storage_.accountByFbId(identity->id);
                 if (!acc && isDeviceId(request.deviceId)) {
-                    auto sender = storage_.accountByDeviceHash(sha256Hex(request.deviceId));
+                    auto sender = storage_.accountByDeviceHash(deviceHash(request.deviceId));
                     if (sender && sender->guest) {
                         acc = sender;
                         acc->guest = false;
@@ -129,15 +155,16 @@ LoginOutcome Accounts::login(const LoginRequest& request) {
             out.viaFacebook = true;
         } else if (!request.deviceId.empty()) {
             if (!isDeviceId(request.deviceId)) {
-                out.error = errors::kLoginFailed;
+                out.error = errors::kBadDeviceId;
                 return out;
             }
-            auto acc = storage_.accountByDeviceHash(sha256Hex(request.deviceId));
+            auto acc = storage_.accountByDeviceHash(deviceHash(request.deviceId));
             if (!acc) {
-                out.error = errors::kLoginFailed;
-                return out;
-            }
-            if (acc->guest) {
+                // The device holds an id this server does not know (a new database, another
+                // server): refusing it would lock the player out for good, since the app keeps
+                // sending it. It becomes a new guest under that id.
+                out.account = createGuestFor(request.deviceId);
+            } else if (acc->guest) {
                 acc->lastLoginAt = now;
                 out.fbLinkReward = acc->pendingFbLinkReward;
                 acc->pendingFbLinkReward = 0;

@@ -228,6 +228,9 @@ void HttpFront::read(const std::shared_ptr<Connection>& c) {
 }
 
 std::pair<int, std::string> HttpFront::handle(const HttpRequest& req) {
+    for (const auto& [prefix, handler] : routes_) {
+        if (req.path.rfind(prefix, 0) == 0) return handler(req);
+    }
     if (req.path == "/errors/errorLogger.php") {
         if (req.method != "POST") return {405, ""};
         try {

@@ -85,6 +85,26 @@ void Network::stop() {
     perAddress_.clear();
     totalPending_ = 0;
     totalInput_ = 0;
+    links_.clear();
+}
+
+SessionId Network::openLink(std::shared_ptr<SessionLink> link) {
+    const SessionId id = nextSession_++;
+    links_[id] = std::move(link);
+    if (zone_) zone_->onConnect(id);
+    return id;
+}
+
+void Network::received(SessionId session, const net::Message& message) {
+    if (zone_ && links_.count(session)) zone_->onMessage(session, message);
+}
+
+void Network::linkEnded(SessionId session, const std::string& reason) {
+    if (!links_.erase(session)) return;
+    if (reason != "closed by the client") log("session " + std::to_string(session) + " ended: " + reason);
+    asio::post(io_, [this, session] {
+        if (zone_ && !stopped_) zone_->onDisconnect(session);
+    });
 }
 
 void Network::accept() {
@@ -184,7 +204,7 @@ void Network::received(const std::shared_ptr<Connection>& c) {
         if (!c->partialFrame || completed) c->frameStartedAt = now;
         c->partialFrame = true;
         // Before the login a peer is nobody: it may not make the server hold a large frame.
-        if (c->decoder.buffered() > settings_.preLoginMaxFrameBytes + net::kFrameHeaderBytes &&
+        if (c->decoder.buffered() > settings_.preLoginMaxFrameBytes + net::kMaxFrameHeaderBytes &&
             !(zone_ && zone_->loggedIn(c->id))) {
             logLine(sessionName(c->id) + ": frame over " + std::to_string(settings_.preLoginMaxFrameBytes) +
                     " bytes before the login; closing");
@@ -205,6 +225,12 @@ void Network::received(const std::shared_ptr<Connection>& c) {
 }
 
 void Network::deliver(SessionId session, const net::Message& message) {
+    if (auto link = links_.find(session); link != links_.end()) {
+        // Held: delivering may end the link and erase it.
+        auto keep = link->second;
+        keep->deliver(message);
+        return;
+    }
     auto it = connections_.find(session);
     if (it == connections_.end()) return;
     // A copy: finish() below must not pull the connection away under this call.
@@ -268,6 +294,11 @@ void Network::write(const std::shared_ptr<Connection>& c) {
 }
 
 void Network::close(SessionId session, const std::string& reason) {
+    if (auto link = links_.find(session); link != links_.end()) {
+        auto keep = link->second;
+        keep->close(reason);
+        return;
+    }
     auto it = connections_.find(session);
     if (it == connections_.end()) return;
     auto c = it->second;

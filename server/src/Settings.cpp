@@ -246,6 +246,16 @@ void applyJson(const json& root, Settings& s) {
     int frame = static_cast<int>(s.maxFrameBytes);
     read(root, "maxFrameBytes", frame, 1024, 64 << 20);
     s.maxFrameBytes = static_cast<std::size_t>(frame);
+    if (const json* t = object(root, "tunnel")) {
+        read(*t, "idleSeconds", s.tunnel.idleSeconds, 1, 3600);
+        read(*t, "maxSessions", s.tunnel.maxSessions, 1, 1'000'000);
+        int queued = static_cast<int>(s.tunnel.maxQueuedBytes);
+        read(*t, "maxQueuedBytes", queued, 64 << 10, 256 << 20);
+        s.tunnel.maxQueuedBytes = static_cast<std::size_t>(queued);
+        int answer = static_cast<int>(s.tunnel.maxResponseBytes);
+        read(*t, "maxResponseBytes", answer, 1024, 64 << 20);
+        s.tunnel.maxResponseBytes = static_cast<std::size_t>(answer);
+    }
 
     read(root, "maxConnections", s.maxConnections, 1, 1'000'000);
     read(root, "maxConnectionsPerAddress", s.maxConnectionsPerAddress, 1, 1'000'000);

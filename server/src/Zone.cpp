@@ -186,11 +186,11 @@ void Zone::onMessage(SessionId session, const net::Message& m) {
 // Login and logout
 
 void Zone::handleLogin(Session& s, const net::Message& m) {
-    auto fail = [&](const std::string& message) {
+    auto fail = [&](const std::string& key) {
         net::Message e;
         e.kind = net::MessageKind::LoginError;
         e.command = m.command;
-        e.params.putUtfString(net::keys::kMessage, message);
+        e.params.putUtfString(net::keys::kMessage, loginErrorText(key));
         transport_.deliver(s.id, e);
     };
     LoginRequest req;

@@ -140,15 +140,15 @@ TEST_F(ServerTest, TheLoginReplyCarriesEveryKeyWithItsType) {
     EXPECT_TRUE(c.waitFor(MessageKind::BuddyListInit));
 }
 
-TEST_F(ServerTest, LoginsThatCannotBeTrustedAreRefusedWithAKey) {
+TEST_F(ServerTest, LoginsThatCannotBeTrustedAreRefusedWithASentenceThePlayerCanRead) {
     struct Case {
         const char* device;
         const char* token;
         const char* zone;
         const char* message;
-    } cases[] = {{"0123456789abcdef0123456789abcdef", "", "King", "T_LoginFailed"},
-                 {"", "no-such-token", "King", "T_LoginFailed"},
-                 {"", "", "Okey", "T_WrongZone"}};
+    } cases[] = {{"not-a-device-id", "", "King", "The player id saved on this device is damaged"},
+                 {"", "no-such-token", "King", "Your Facebook login could not be confirmed"},
+                 {"", "", "Okey", "This game cannot be played on this server"}};
     for (const auto& k : cases) {
         TestClient c(server.port());
         EXPECT_FALSE(c.login(k.device, k.token, k.zone));
@@ -163,7 +163,8 @@ TEST_F(ServerTest, LoginsThatCannotBeTrustedAreRefusedWithAKey) {
         c.send(m);
         auto err = c.waitFor(MessageKind::LoginError);
         ASSERT_TRUE(err);
-        EXPECT_EQ(err->params.getUtfString("message"), k.message);
+        EXPECT_EQ(err->params.getUtfString("message").rfind(k.message, 0), 0u)
+            << err->params.getUtfString("message");
         // The connection stays and a good login still works on it.
         EXPECT_TRUE(c.login());
     }

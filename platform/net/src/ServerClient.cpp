@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "HttpTunnel.h"
 #include "net/TypedJson.h"
 
 namespace net {
@@ -53,6 +54,7 @@ ServerClient::ServerClient(bool debug)
 ServerClient::~ServerClient() {
     // Pending handlers are destroyed with the io_context without running.
     closeSocket();
+    tunnel_.reset();
 }
 
 ServerClient::Loader ServerClient::fileLoader(std::string baseDir) {
@@ -155,6 +157,7 @@ void ServerClient::connect(const std::string& host, std::uint16_t port) {
     io_->outQueue.clear();
     io_->outWriting.clear();
     io_->writing = false;
+    host_ = host;
     trace("connecting to " + host + ":" + std::to_string(port));
     io_->resolver.async_resolve(
         host, std::to_string(port),
@@ -178,26 +181,70 @@ void ServerClient::connect(const std::string& host, std::uint16_t port) {
 
 void ServerClient::onConnected() {
     state_ = State::Connected;
-    asio::error_code ignored;
-    io_->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     lastReceived_ = clock_();
     pingSentAt_.reset();
-    trace("connected");
-    startRead();
-    // Requests queued while connecting (none normally) go out now.
-    if (!io_->outQueue.empty()) startWrite();
+    if (tunnel_) {
+        trace("connected through the HTTP tunnel");
+        tunnel_->send(io_->outQueue);
+        io_->outQueue.clear();
+    } else {
+        asio::error_code ignored;
+        io_->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+        trace("connected");
+        startRead();
+        // Requests queued while connecting (none normally) go out now.
+        if (!io_->outQueue.empty()) startWrite();
+    }
     ConnectionEvent ev(true);
     dispatchEvent(ev);
 }
 
 void ServerClient::onConnectFailed(const std::string& why) {
     closeSocket();
+    if (config_.useTunnel && !tunnel_) {
+        openTunnel(why);
+        return;
+    }
+    retireTunnel();
     state_ = State::Disconnected;
     io_->outQueue.clear();
-    if (config_.useTunnel) trace("HTTP tunnelling is not available; the socket connection failed");
     warn("connection failed: " + why);
     ConnectionEvent ev(false, why);
     dispatchEvent(ev);
+}
+
+void ServerClient::openTunnel(const std::string& socketError) {
+    trace("socket connection failed (" + socketError + "); trying the HTTP tunnel on port " +
+          std::to_string(config_.httpPort));
+    const std::uint64_t gen = generation_;
+    HttpTunnel::Handlers h;
+    h.opened = [this, gen] {
+        if (gen == generation_) onConnected();
+    };
+    h.openFailed = [this, gen, socketError](const std::string& why) {
+        if (gen == generation_) onConnectFailed(socketError + "; HTTP tunnel: " + why);
+    };
+    h.received = [this, gen](const std::uint8_t* data, std::size_t size) {
+        if (gen != generation_) return;
+        lastReceived_ = clock_();
+        pingSentAt_.reset();
+        feed(data, size);
+    };
+    h.lost = [this, gen](const std::string& why) {
+        if (gen == generation_) lose("remote", why);
+    };
+    tunnel_ = std::make_unique<HttpTunnel>(host_, config_.httpPort,
+                                           std::chrono::milliseconds(std::max(1, config_.tunnelPollingRate)),
+                                           std::move(h));
+    tunnel_->open();
+}
+
+void ServerClient::retireTunnel() {
+    if (!tunnel_) return;
+    tunnel_->close();
+    // Kept until its close request is done, and at least until the next poll: one of its handlers
+    // may be what is running now.
+    retiredTunnels_.push_back(std::move(tunnel_));
 }
 
 void ServerClient::closeSocket() {
@@ -224,6 +271,7 @@ void ServerClient::disconnect() {
     if (state_ == State::Connecting) {
         ++generation_;
         closeSocket();
+        retireTunnel();
         state_ = State::Disconnected;
         ConnectionEvent ev(false, "connection attempt abandoned");
         dispatchEvent(ev);
@@ -236,6 +284,7 @@ void ServerClient::lose(const std::string& reason, const std::string& detail) {
     if (state_ != State::Connected) return;
     ++generation_;
     closeSocket();
+    retireTunnel();
     state_ = State::Disconnected;
     resetSession();
     io_->outQueue.clear();
@@ -252,6 +301,13 @@ void ServerClient::lose(const std::string& reason, const std::string& detail) {
 std::size_t ServerClient::poll() {
     if (io_->ctx.stopped()) io_->ctx.restart();
     std::size_t n = io_->ctx.poll();
+    const auto now = clock_();
+    std::erase_if(retiredTunnels_, [&](const auto& t) {
+        if (!t->closing()) return true;
+        t->poll(now);
+        return false;
+    });
+    if (tunnel_) tunnel_->poll(now);
     checkKeepAlive();
     return n;
 }
@@ -285,26 +341,29 @@ void ServerClient::startRead() {
                                     }
                                     lastReceived_ = clock_();
                                     pingSentAt_.reset();
-                                    io_->decoder.feed(io_->readBuf.data(), n);
-                                    for (;;) {
-                                        auto res = io_->decoder.next();
-                                        if (res.status == FrameDecoder::Status::NeedMore) break;
-                                        if (res.status == FrameDecoder::Status::BadMessage) {
-                                            warn("dropped a malformed message: " + res.error);
-                                            continue;
-                                        }
-                                        if (res.status == FrameDecoder::Status::BrokenFraming) {
-                                            warn("closing the connection: " + res.error);
-                                            lose("protocol", res.error);
-                                            return;
-                                        }
-                                        handle(res.message);
-                                        // A listener may have disconnected (and even reconnected) this
-                                        // client.
-                                        if (gen != generation_) return;
-                                    }
-                                    startRead();
+                                    if (feed(io_->readBuf.data(), n)) startRead();
                                 });
+}
+
+bool ServerClient::feed(const std::uint8_t* data, std::size_t size) {
+    const std::uint64_t gen = generation_;
+    io_->decoder.feed(data, size);
+    for (;;) {
+        auto res = io_->decoder.next();
+        if (res.status == FrameDecoder::Status::NeedMore) return true;
+        if (res.status == FrameDecoder::Status::BadMessage) {
+            warn("dropped a malformed message: " + res.error);
+            continue;
+        }
+        if (res.status == FrameDecoder::Status::BrokenFraming) {
+            warn("closing the connection: " + res.error);
+            lose("protocol", res.error);
+            return false;
+        }
+        handle(res.message);
+        // A listener may have disconnected (and even reconnected) this client.
+        if (gen != generation_) return false;
+    }
 }
 
 void ServerClient::sendMessage(Message msg) {
@@ -322,7 +381,13 @@ void ServerClient::sendMessage(Message msg) {
         shown.params = redacted(msg.params);
         trace("-> " + toTypedJson(shown));
     }
-    if (state_ == State::Connected) startWrite();
+    if (state_ != State::Connected) return;
+    if (tunnel_) {
+        tunnel_->send(io_->outQueue);
+        io_->outQueue.clear();
+    } else {
+        startWrite();
+    }
 }
 
 void ServerClient::startWrite() {
@@ -351,7 +416,7 @@ void ServerClient::login(const std::string& userName, const std::string& passwor
     if (state_ != State::Connected) {
         // Raised so that a caller waiting for the answer is not left waiting for ever.
         warn("login to " + zone + " while not connected");
-        LoginErrorEvent ev("Not connected");
+        LoginErrorEvent ev("You are not connected to the game server.");
         dispatchEvent(ev);
         return;
     }

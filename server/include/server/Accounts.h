@@ -66,6 +66,7 @@ struct RewardOutcome {
 // Error texts are translation keys the client looks up.
 namespace errors {
 inline constexpr const char* kLoginFailed = "T_LoginFailed";
+inline constexpr const char* kBadDeviceId = "T_BadDeviceId";
 inline constexpr const char* kWrongZone = "T_WrongZone";
 inline constexpr const char* kNotLoggedIn = "T_NotLoggedIn";
 inline constexpr const char* kGiftNotReady = "T_GiftNotReady";
@@ -79,6 +80,9 @@ inline constexpr const char* kUnknownCommand = "T_UnknownCommand";
 }  // namespace errors
 
 bool isDeviceId(const std::string& text);  // 32 lower- or upper-case hex characters
+// The sentence a player reads when a login with this error key is refused: the app shows login
+// errors as they come, without a translation.
+std::string loginErrorText(const std::string& key);
 // True when `version` is lower than `minimum` (dotted decimal; unreadable parts count as 0).
 bool versionBelow(const std::string& version, const std::string& minimum);
 
@@ -98,6 +102,8 @@ public:
 
 private:
     Account createGuest(std::string& deviceIdOut);
+    // A guest for a device id the client already holds (say, from before a new database).
+    Account createGuestFor(const std::string& deviceId);
     void befriendTestIdentities(const Account& account);
 
     Storage& storage_;

@@ -4,9 +4,12 @@
 
 #include <asio.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "server/Accounts.h"
 #include "server/LogLimiter.h"
@@ -56,6 +59,12 @@ public:
     // Status and body of the answer to a complete request.
     std::pair<int, std::string> handle(const HttpRequest& request);
 
+    // Requests whose path starts with `prefix` go to `handler` (the tunnel lives outside).
+    using Route = std::function<std::pair<int, std::string>(const HttpRequest&)>;
+    void route(std::string prefix, Route handler) {
+        routes_.emplace_back(std::move(prefix), std::move(handler));
+    }
+
 private:
     struct Connection;
     void accept();
@@ -80,6 +89,7 @@ private:
     std::unordered_map<std::string, Window> reportWindows_;
     int open_ = 0;
     int analyticsPosts_ = 0;
+    std::vector<std::pair<std::string, Route>> routes_;
     bool stopped_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "server/LogLimiter.h"
+#include "server/SessionLink.h"
 #include "server/Zone.h"
 
 namespace server {
@@ -36,6 +37,13 @@ public:
 
     std::size_t connectionCount() const { return connections_.size(); }
     std::size_t pendingBytes() const { return totalPending_; }
+
+    // Sessions that do not come through the socket listener (the HTTP tunnel) join here: the zone
+    // sees them as sessions like any other. `received` feeds it what such a link read, and
+    // `linkEnded` reports the end (the zone hears of it later, never inside the call).
+    SessionId openLink(std::shared_ptr<SessionLink> link);
+    void received(SessionId session, const net::Message& message);
+    void linkEnded(SessionId session, const std::string& reason);
 
     // A peer silent this long is pinged, and closed when it stays silent up to the timeout.
     static constexpr std::chrono::seconds kPingAfter{15};
@@ -77,6 +85,7 @@ private:
     // so an idle socket costs little.
     std::vector<std::uint8_t> readBuffer_;
     LogLimiter logs_;
+    std::unordered_map<SessionId, std::shared_ptr<SessionLink>> links_;
     SessionId nextSession_ = 1;
     bool stopped_ = false;
 };

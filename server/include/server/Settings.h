@@ -64,6 +64,17 @@ struct TournamentSettings {
     std::int64_t resultsSeconds = 1800;
 };
 
+// The HTTP tunnel for clients whose socket connection fails.
+struct TunnelSettings {
+    // A session that no request has reached for this long ends like a dropped connection.
+    int idleSeconds = 30;
+    int maxSessions = 1000;
+    // Output waiting to be polled; a client that lets more pile up is dropped (as on a socket).
+    std::size_t maxQueuedBytes = 8u << 20;
+    // Most bytes of frames in one answer; at least one frame always goes.
+    std::size_t maxResponseBytes = 1u << 20;
+};
+
 struct Settings {
     std::string listenAddress = "127.0.0.1";
     int port = 9933;
@@ -101,6 +112,7 @@ struct Settings {
     // sheet 3 s after the end, and the rest is the players' time to read it (scaled as above).
     double betweenGamesSeconds = 15.0;
     std::size_t maxFrameBytes = 1 << 20;
+    TunnelSettings tunnel;
 
     // What one peer may cost before it has shown who it is, and what all of them may cost together.
     // The game's clients all come from one address on a local setup, so the per-address cap is

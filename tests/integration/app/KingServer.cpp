@@ -16,7 +16,8 @@
 
 namespace apptest {
 
-KingServer::KingServer(const std::filesystem::path& folder, const std::string& settingsJson) : folder_(folder) {
+KingServer::KingServer(const std::filesystem::path& folder, const std::string& settingsJson)
+    : folder_(folder) {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> args = {KING_SERVER_EXE, "--port",           "0", "--http-port", "0",
@@ -55,6 +56,8 @@ KingServer::KingServer(const std::filesystem::path& folder, const std::string& s
         throw std::runtime_error("king-server did not start: '" + line + "' " + log());
     }
     port_ = static_cast<std::uint16_t>(std::stoi(m[1]));
+    if (std::regex_search(line, m, std::regex(R"(\(http (\d+)\))")))
+        httpPort_ = static_cast<std::uint16_t>(std::stoi(m[1]));
 }
 
 KingServer::~KingServer() {

@@ -17,6 +17,7 @@ public:
     KingServer& operator=(const KingServer&) = delete;
 
     std::uint16_t port() const { return port_; }
+    std::uint16_t httpPort() const { return httpPort_; }
     std::filesystem::path database() const { return folder_ / "king.db"; }
     std::string log() const;
 
@@ -24,6 +25,7 @@ private:
     std::filesystem::path folder_;
     int pid_ = -1;
     std::uint16_t port_ = 0;
+    std::uint16_t httpPort_ = 0;
 };
 
 }  // namespace apptest

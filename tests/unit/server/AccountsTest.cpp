@@ -88,11 +88,37 @@ TEST_P(RefusedLoginTest, IsAnsweredWithATranslationKey) {
 INSTANTIATE_TEST_SUITE_P(
     Logins, RefusedLoginTest,
     ::testing::Values(RefusedLogin{"WrongZone", "Okey", "", "", "T_WrongZone"},
-                      RefusedLogin{"UnknownDevice", "King", "", "0123456789abcdef0123456789abcdef",
-                                   "T_LoginFailed"},
-                      RefusedLogin{"MalformedDevice", "King", "", "not-a-device-id", "T_LoginFailed"},
+                      RefusedLogin{"MalformedDevice", "King", "", "not-a-device-id", "T_BadDeviceId"},
+                      RefusedLogin{"DeviceIdTooShort", "King", "", "0123456789abcdef", "T_BadDeviceId"},
                       RefusedLogin{"UnknownToken", "King", "no-such-token", "", "T_LoginFailed"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AccountsTest, ADeviceIdTheServerDoesNotKnowBecomesANewGuestUnderThatId) {
+    const std::string held = "0123456789ABCDEF0123456789abcdef";
+    auto first = login("", held);
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_TRUE(first.account.guest);
+    EXPECT_EQ(first.account.money, settings.startMoney);
+    EXPECT_TRUE(first.newDeviceId.empty()) << "the device keeps the id it has";
+
+    // The same id, in either case, opens that guest from now on; another id is another guest.
+    for (const std::string& again : {held, std::string("0123456789abcdef0123456789abcdef")}) {
+        auto next = login("", again);
+        ASSERT_TRUE(next.ok);
+        EXPECT_EQ(next.account.id, first.account.id);
+    }
+    EXPECT_NE(login("", "ffffffffffffffffffffffffffffffff").account.id, first.account.id);
+}
+
+TEST(LoginErrorText, EveryRefusalReadsAsASentenceAndNoneShowsItsKey) {
+    for (const char* key : {errors::kLoginFailed, errors::kBadDeviceId, errors::kWrongZone,
+                            errors::kBadRequest, errors::kServerError, "T_SomethingNew"}) {
+        const std::string text = loginErrorText(key);
+        EXPECT_EQ(text.find("T_"), std::string::npos) << key;
+        EXPECT_EQ(text.back(), '.') << key;
+    }
+    EXPECT_NE(loginErrorText(errors::kLoginFailed), loginErrorText(errors::kBadDeviceId));
+}
 
 TEST_F(AccountsTest, ATestTokenLinksTheGuestThatSentItAndPaysTheRewardOnce) {
     auto guest = login();

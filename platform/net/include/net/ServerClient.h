@@ -23,6 +23,8 @@
 
 namespace net {
 
+class HttpTunnel;
+
 // An extension request; a null room addresses the zone.
 struct ExtensionRequest {
     std::string command;
@@ -67,7 +69,9 @@ public:
     bool configLoaded() const { return configLoaded_; }
 
     // --- connection
-    // Connects to the configured host and port. Does nothing while connected or connecting.
+    // Connects to the configured host and port. Does nothing while connected or connecting. When
+    // the socket connection fails and the configuration's useTunnel is on, the same session is
+    // carried over HTTP to httpPort instead; the events are the same either way.
     void connect();
     void connect(const std::string& host, std::uint16_t port);
     // Closes the connection (CONNECTION_LOST with reason "manual"); a pending attempt is abandoned
@@ -75,6 +79,8 @@ public:
     void disconnect();
     bool isConnected() const { return state_ == State::Connected; }
     bool isConnecting() const { return state_ == State::Connecting; }
+    // True while the connection (or the attempt) goes through the HTTP tunnel.
+    bool tunnelled() const { return tunnel_ != nullptr; }
     // Runs whatever the socket has ready and the keep-alive check; returns the number of I/O
     // handlers run.
     std::size_t poll();
@@ -117,6 +123,10 @@ private:
     void startWrite();
     void onConnected();
     void onConnectFailed(const std::string& why);
+    void openTunnel(const std::string& socketError);
+    void retireTunnel();
+    // Decodes what arrived and handles each message; false when this connection is over.
+    bool feed(const std::uint8_t* data, std::size_t size);
     void lose(const std::string& reason, const std::string& detail);
     void closeSocket();
     void resetSession();
@@ -127,6 +137,10 @@ private:
     void warn(const std::string& line);
 
     std::unique_ptr<Io> io_;
+    std::unique_ptr<HttpTunnel> tunnel_;
+    // Tunnels that still tell the server they are done.
+    std::vector<std::unique_ptr<HttpTunnel>> retiredTunnels_;
+    std::string host_;
     Loader loader_;
     LogSink log_;
     Clock clock_;

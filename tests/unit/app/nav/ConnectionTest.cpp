@@ -2,6 +2,7 @@
 #include "Fixtures.h"
 #include "NavKit.h"
 #include "components/AlertWindow.h"
+#include "components/BaseButton.h"
 #include "constants/C_CommType.h"
 #include "models/AppModel.h"
 #include "net/ServerEvents.h"
@@ -116,6 +117,39 @@ TEST_F(Connection, LoginErrorsAndAdministratorMessagesShowTheServersOwnText) {
     windows = app().game->windows();
     ASSERT_EQ(windows.size(), 3u);
     EXPECT_EQ(dynamic_cast<AlertWindow*>(windows.back().get())->textLabel()->text(), "Insufficient funds !");
+}
+
+TEST_F(Connection, ALoginRefusedBeforeTheAssetsIsShownOnceTheyAreAndItsButtonLogsInAgain) {
+    ASSERT_TRUE(app().connected());
+    ASSERT_TRUE(app().pumpUntil([&] { return app().sent(net::MessageKind::Login) == 1; }));
+    net::LoginErrorEvent refused("The player id saved on this device is damaged.");
+    app().server->dispatchEvent(refused);
+    EXPECT_TRUE(app().game->windows().empty()) << "nothing shows before the assets";
+
+    app().assetsLoaded();
+    EXPECT_TRUE(app().game->isInLobby());
+    auto* alert = dynamic_cast<AlertWindow*>(app().window("loginErrorAlert"));
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->textLabel()->text(), "Error\n\nThe player id saved on this device is damaged.");
+    ASSERT_TRUE(alert->okButton());
+    EXPECT_EQ(alert->okButton()->labelTF()->text(), "Connect");
+    EXPECT_EQ(app().game->windows().size(), 1u) << "shown once";
+
+    alert->okButton()->dispatchEventWith(display::Event::TRIGGERED);
+    app().advance(0.5);
+    EXPECT_TRUE(app().pumpUntil([&] { return app().sent(net::MessageKind::Login) == 2; }));
+    EXPECT_EQ(app().window("loginErrorAlert"), nullptr);
+}
+
+TEST_F(Connection, ALoginRefusedWhileTheLobbyIsShownOffersToLogInAgainAtOnce) {
+    inLobby();
+    net::LoginErrorEvent refused("Please try again in a moment.");
+    app().server->dispatchEvent(refused);
+    auto* alert = dynamic_cast<AlertWindow*>(app().window("loginErrorAlert"));
+    ASSERT_TRUE(alert);
+    alert->close();
+    app().advance(0.5);
+    EXPECT_TRUE(app().pumpUntil([&] { return app().sent(net::MessageKind::Login) == 2; }));
 }
 
 TEST_F(Connection, AnOutdatedAppIsBlockedInTheLobbyByOneAlertWithoutAButton) {

@@ -1,0 +1,22 @@
+// One client's way in to the zone, as the network front sees it: a socket connection or an HTTP
+// tunnel session. The front hands every message for a session to its link and never needs to know
+// which kind it is.
+#pragma once
+
+#include <string>
+
+#include "net/Codec.h"
+
+namespace server {
+
+class SessionLink {
+public:
+    virtual ~SessionLink() = default;
+    // Queues one message for the client.
+    virtual void deliver(const net::Message& message) = 0;
+    // Ends the link once what was queued has reached the client. The end is reported through
+    // Network::linkEnded, never from inside this call.
+    virtual void close(const std::string& reason) = 0;
+};
+
+}  // namespace server
