@@ -97,6 +97,9 @@ struct Settings {
     double tickSeconds = 0.1;  // period of the rooms' timer
     // Every waiting time of a game room is multiplied by this (tests play whole matches fast).
     double roomTimeScale = 1.0;
+    // Let an app compute a bot seat's move ("calcBotMove"); the server still takes only the move
+    // its own bot makes. Off: the server plays its bots itself.
+    bool delegateBotMoves = false;
     std::size_t maxFrameBytes = 1 << 20;
 
     static Settings defaults();
