@@ -1,7 +1,9 @@
 // The server's bot against the app's bot over whole matches in the server's rules engine: two
 // seats each, swapped every match so neither bot keeps the better seats. The app's seats see
 // only their own snapshots, as on a table. Counters: average match score per seat of each bot,
-// and each bot's share of the matches won.
+// each bot's share of the matches won, and by contract id (c0..c6) the server bot's score less the
+// app bot's per seat and match. The server plays its bot seats with its own bot, so it must not
+// come out below the app's.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -30,6 +32,7 @@ struct AppSeat {
 
 struct Tally {
     double serverScore = 0, appScore = 0;
+    std::array<std::array<double, 2>, kContracts> byContract{};
     int serverWins = 0, appWins = 0, matches = 0, refused = 0;
 };
 
@@ -102,6 +105,9 @@ void playMatch(std::uint64_t seed, const std::array<bool, kSeats>& appSeats, Tal
     ++tally.matches;
     for (int s = 0; s < kSeats; ++s)
         (appSeats[s] ? tally.appScore : tally.serverScore) += match.totalScore(s);
+    for (int c = 0; c < kContracts; ++c)
+        for (const ScoreRow& row : match.scores()[c])
+            for (int s = 0; s < kSeats; ++s) tally.byContract[c][appSeats[s] ? 1 : 0] += row.scores[s];
     (appSeats[match.winner()] ? tally.appWins : tally.serverWins) += 1;
 }
 
@@ -121,9 +127,13 @@ void BM_ServerBotAgainstAppBot(benchmark::State& state) {
     state.counters["appBotWins"] = static_cast<double>(tally.appWins) / std::max(tally.matches, 1);
     state.counters["refusedAppMoves"] = tally.refused;
     state.SetItemsProcessed(tally.matches);
+    // What the server's bot gains (+) or loses (-) per seat and match against the app's, by contract.
+    for (int c = 0; c < kContracts; ++c)
+        state.counters["c" + std::to_string(c)] =
+            (tally.byContract[c][0] - tally.byContract[c][1]) / seatMatches;
 }
 // Enough matches that the score difference stands out of the deals' luck.
-BENCHMARK(BM_ServerBotAgainstAppBot)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerBotAgainstAppBot)->Iterations(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
