@@ -1,5 +1,8 @@
 // The order of the runs of a line of mixed Arabic, digits, Latin and punctuation: what the Unicode
 // bidirectional algorithm gives, and that the label's layout keeps it.
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +82,65 @@ TEST(BidiParagraph, AWrappedLineKeepsTheParagraphsDirection) {
     for (const ui::BidiRun& r : para.lineRuns(second, cps.size()))
         runs.emplace_back(ui::encodeUtf8(cps, r.begin, r.end), r.rtl());
     EXPECT_EQ(runs, (std::vector<ShownRun>{{" " + kWon, R}, {"Kral", L}}));
+}
+
+// Lit columns of a rendered line (alpha above a quarter).
+std::vector<bool> litColumns(SDL_Surface* s) {
+    std::vector<bool> cols(static_cast<std::size_t>(s->w), false);
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) > 64) cols[static_cast<std::size_t>(x)] = true;
+    }
+    SDL_UnlockSurface(s);
+    return cols;
+}
+
+class ArabicLabels : public uitest::UiTest {};
+
+// A few Arabic labels as the tier card and the result window show them, on one picture to look
+// at (arabic_labels.png); the trailing "!" of an Arabic text is drawn at its left end.
+TEST_F(ArabicLabels, TrailingMarksAndAmountsStandWhereUnicodeSaysInAPicture) {
+    const std::vector<std::string> texts = {"\u0631\u0633\u0645 \u0627\u0644\u062F\u062E\u0648\u0644: 1,000$",
+                                            kWon + "!", kWon + " 1,000$!", "1,000$ " + kWon,
+                                            kKing + " Kral!"};
+    const ui::TextStyle style{"MyriadBold", 28};
+    std::vector<SDL_Surface*> lines;
+    int width = 0, height = 0;
+    for (const std::string& t : texts) {
+        SDL_Surface* s =
+            ui::renderText(ui::layoutText(ui::FontRegistry::instance(), t, style, 0), ui::LineAlign::Left);
+        ASSERT_NE(s, nullptr) << t;
+        width = std::max(width, s->w);
+        height += s->h + 8;
+        lines.push_back(s);
+    }
+    SDL_Surface* sheet =
+        SDL_CreateRGBSurfaceWithFormat(0, width + 16, height + 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(sheet, nullptr);
+    SDL_FillRect(sheet, nullptr, 0xFF1E5A32);  // the tier card's green
+    int y = 8;
+    for (SDL_Surface* s : lines) {
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+        SDL_Rect at{8, y, s->w, s->h};
+        SDL_BlitSurface(s, nullptr, sheet, &at);
+        y += s->h + 8;
+    }
+    EXPECT_EQ(IMG_SavePNG(sheet, (std::string(KING_TEST_OUT) + "/arabic_labels.png").c_str()), 0);
+    SDL_FreeSurface(sheet);
+
+    // The "!" alone and the first columns of "won!": the same glyph at the same place.
+    SDL_Surface* mark =
+        ui::renderText(ui::layoutText(ui::FontRegistry::instance(), "!", style, 0), ui::LineAlign::Left);
+    ASSERT_NE(mark, nullptr);
+    const auto markCols = litColumns(mark);
+    const auto wonCols = litColumns(lines[1]);
+    ASSERT_GT(wonCols.size(), markCols.size());
+    for (std::size_t x = 0; x < markCols.size(); ++x) EXPECT_EQ(wonCols[x], markCols[x]) << x;
+    SDL_FreeSurface(mark);
+    for (SDL_Surface* s : lines) SDL_FreeSurface(s);
 }
 
 }  // namespace
