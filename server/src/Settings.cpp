@@ -243,6 +243,7 @@ void applyJson(const json& root, Settings& s) {
     read(root, "tickSeconds", s.tickSeconds, 0.01, 5.0);
     read(root, "roomTimeScale", s.roomTimeScale, 0.001, 10.0);
     read(root, "betweenGamesSeconds", s.betweenGamesSeconds, 3.0, 600.0);
+    read(root, "delegateBotMoves", s.delegateBotMoves);
     int frame = static_cast<int>(s.maxFrameBytes);
     read(root, "maxFrameBytes", frame, 1024, 64 << 20);
     s.maxFrameBytes = static_cast<std::size_t>(frame);

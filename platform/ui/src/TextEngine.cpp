@@ -1,6 +1,7 @@
 #include "TextEngine.h"
 
 #include <SDL2/SDL_ttf.h>
+#include <fribidi.h>
 
 #include <algorithm>
 
@@ -10,23 +11,8 @@ namespace ui {
 
 namespace {
 
-enum class Dir { L, R, N };
-
 bool isHebrew(char32_t c) {
     return (c >= 0x0590 && c <= 0x05FF) || (c >= 0xFB1D && c <= 0xFB4F);
-}
-
-bool isNeutral(char32_t c) {
-    if (c == ' ' || c == '\t' || c == 0xA0) return true;
-    if (c < 0x80)
-        return std::string_view("!\"#%&'()*+,-./:;<=>?@[\\]^_`{|}~").find(static_cast<char>(c)) !=
-               std::string_view::npos;
-    return (c >= 0x2000 && c <= 0x206F) || c == 0x060C || c == 0x061B || c == 0x061F;
-}
-
-Dir classify(char32_t c) {
-    if (isRtl(c)) return Dir::R;
-    return isNeutral(c) ? Dir::N : Dir::L;
 }
 
 void setDirection(TTF_Font* f, bool rtl, bool hebrew) {
@@ -41,7 +27,7 @@ struct Fonts {
 
 bool providesAll(TTF_Font* f, const std::vector<char32_t>& cps, std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i)
-        if (classify(cps[i]) == Dir::R && !TTF_GlyphIsProvided32(f, cps[i])) return false;
+        if (isRtl(cps[i]) && !TTF_GlyphIsProvided32(f, cps[i])) return false;
     return true;
 }
 
@@ -58,57 +44,89 @@ bool runIsHebrew(const std::string& text) {
     return false;
 }
 
-// One visual line from a logical range: runs of one resolved direction, ordered for display.
-TextLine buildLine(const Fonts& fonts, const std::vector<char32_t>& cps, std::size_t from, std::size_t to) {
+// One visual line from a logical range: runs of one embedding level, ordered for display. Each
+// run keeps its logical text; HarfBuzz shapes and lays it out in the run's direction.
+TextLine buildLine(const Fonts& fonts, const BidiParagraph& para, const std::vector<char32_t>& cps,
+                   std::size_t from, std::size_t to) {
     TextLine line;
     if (from >= to) return line;
-    std::vector<Dir> dirs(to - from);
-    Dir base = Dir::N;
-    for (std::size_t i = from; i < to; ++i) {
-        dirs[i - from] = classify(cps[i]);
-        if (base == Dir::N && dirs[i - from] != Dir::N) base = dirs[i - from];
-    }
-    if (base == Dir::N) base = Dir::L;
-    // A neutral between two strong letters of one direction takes it; otherwise the line's.
-    std::vector<Dir> resolved = dirs;
-    for (std::size_t i = 0; i < dirs.size(); ++i) {
-        if (dirs[i] != Dir::N) continue;
-        Dir prev = base, next = base;
-        for (std::size_t j = i; j-- > 0;)
-            if (dirs[j] != Dir::N) {
-                prev = dirs[j];
-                break;
-            }
-        for (std::size_t j = i + 1; j < dirs.size(); ++j)
-            if (dirs[j] != Dir::N) {
-                next = dirs[j];
-                break;
-            }
-        resolved[i] = prev == next ? prev : base;
-    }
-    std::size_t start = 0;
-    for (std::size_t i = 1; i <= resolved.size(); ++i) {
-        if (i < resolved.size() && resolved[i] == resolved[start]) continue;
+    for (const BidiRun& r : para.lineRuns(from, to)) {
         TextRun run;
-        run.rtl = resolved[start] == Dir::R;
-        run.text = encodeUtf8(cps, from + start, from + i);
+        run.rtl = r.rtl();
+        run.text = encodeUtf8(cps, r.begin, r.end);
         run.font = fonts.main;
-        if (run.rtl && fonts.rtl && !providesAll(fonts.main, cps, from + start, from + i))
-            run.font = fonts.rtl;
+        if (run.rtl && fonts.rtl && !providesAll(fonts.main, cps, r.begin, r.end)) run.font = fonts.rtl;
         run.width = measureRun(run, run.rtl && runIsHebrew(run.text));
         line.width += run.width;
         line.runs.push_back(std::move(run));
-        start = i;
     }
-    if (base == Dir::R) std::reverse(line.runs.begin(), line.runs.end());
     return line;
 }
 
-int measure(const Fonts& fonts, const std::vector<char32_t>& cps, std::size_t from, std::size_t to) {
-    return buildLine(fonts, cps, from, to).width;
+int measure(const Fonts& fonts, const BidiParagraph& para, const std::vector<char32_t>& cps, std::size_t from,
+            std::size_t to) {
+    return buildLine(fonts, para, cps, from, to).width;
 }
 
 }  // namespace
+
+BidiParagraph::BidiParagraph(const std::vector<char32_t>& cps, std::size_t from, std::size_t to)
+    : from_(from) {
+    const auto n = static_cast<FriBidiStrIndex>(to > from ? to - from : 0);
+    if (n == 0) return;
+    std::vector<FriBidiChar> text(cps.begin() + static_cast<std::ptrdiff_t>(from),
+                                  cps.begin() + static_cast<std::ptrdiff_t>(to));
+    std::vector<FriBidiCharType> types(text.size());
+    std::vector<FriBidiBracketType> brackets(text.size());
+    std::vector<FriBidiLevel> levels(text.size());
+    fribidi_get_bidi_types(text.data(), n, types.data());
+    fribidi_get_bracket_types(text.data(), n, types.data(), brackets.data());
+    FriBidiParType base = FRIBIDI_PAR_ON;
+    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data()) == 0) {
+        // Out of memory inside FriBidi: show the text left to right rather than not at all.
+        levels.assign(text.size(), 0);
+        base = FRIBIDI_PAR_LTR;
+    }
+    types_.assign(types.begin(), types.end());
+    levels_.assign(levels.begin(), levels.end());
+    baseRtl_ = FRIBIDI_IS_RTL(base);
+}
+
+std::vector<BidiRun> BidiParagraph::lineRuns(std::size_t from, std::size_t to) const {
+    std::vector<BidiRun> runs;
+    if (to <= from || from < from_ || to - from_ > levels_.size()) return runs;
+    // Line-end whitespace goes back to the paragraph's level (rule L1), on a copy: the levels of
+    // the paragraph are shared by every line measured.
+    std::vector<FriBidiLevel> levels(levels_.begin(), levels_.end());
+    std::vector<FriBidiCharType> types(types_.begin(), types_.end());
+    const FriBidiParType base = baseRtl_ ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+    fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), static_cast<FriBidiStrIndex>(to - from),
+                         static_cast<FriBidiStrIndex>(from - from_), base, levels.data(), nullptr, nullptr);
+    int highest = 0, lowestOdd = 127;
+    for (std::size_t i = from; i < to; ++i) {
+        const int level = levels[i - from_];
+        if (runs.empty() || runs.back().level != level) runs.push_back({i, i, level});
+        runs.back().end = i + 1;
+        highest = std::max(highest, level);
+        if (level & 1) lowestOdd = std::min(lowestOdd, level);
+    }
+    // Rule L2 on whole runs: from the highest level down to the lowest odd one, every stretch of
+    // runs at that level or above reverses.
+    for (int level = highest; level >= lowestOdd; --level) {
+        for (std::size_t i = 0; i < runs.size();) {
+            if (runs[i].level < level) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < runs.size() && runs[j].level >= level) ++j;
+            std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
+                         runs.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
+        }
+    }
+    return runs;
+}
 
 bool isRtl(char32_t c) {
     return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
@@ -190,8 +208,9 @@ TextLayout layoutText(FontRegistry& registry, const std::string& utf8, const Tex
     std::size_t para = 0;
     while (para <= cps.size()) {
         std::size_t end = std::find(cps.begin() + para, cps.end(), U'\n') - cps.begin();
+        const BidiParagraph bidi(cps, para, end);
         if (wrapWidth <= 0) {
-            out.lines.push_back(buildLine(fonts, cps, para, end));
+            out.lines.push_back(buildLine(fonts, bidi, cps, para, end));
         } else {
             // Greedy: a line takes words while they fit; a word wider than the line stands alone.
             std::size_t lineStart = para;
@@ -201,13 +220,14 @@ TextLayout layoutText(FontRegistry& registry, const std::string& utf8, const Tex
                     std::size_t wordEnd = pos;
                     while (wordEnd < end && cps[wordEnd] == ' ') ++wordEnd;
                     while (wordEnd < end && cps[wordEnd] != ' ') ++wordEnd;
-                    if (lastFit > lineStart && measure(fonts, cps, lineStart, wordEnd) > wrapWidth) break;
+                    if (lastFit > lineStart && measure(fonts, bidi, cps, lineStart, wordEnd) > wrapWidth)
+                        break;
                     lastFit = pos = wordEnd;
                 }
                 std::size_t lineEnd = lastFit;
                 std::size_t trimmed = lineEnd;
                 while (trimmed > lineStart && cps[trimmed - 1] == ' ') --trimmed;
-                out.lines.push_back(buildLine(fonts, cps, lineStart, trimmed));
+                out.lines.push_back(buildLine(fonts, bidi, cps, lineStart, trimmed));
                 lineStart = lineEnd;
                 while (lineStart < end && cps[lineStart] == ' ') ++lineStart;
                 if (lineStart >= end) break;

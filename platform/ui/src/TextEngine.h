@@ -1,10 +1,12 @@
-// Lays text out for labels: hard and soft line breaks, runs of one direction, the font of each run
+// Lays text out for labels: hard and soft line breaks, runs of one direction in the order of the
+// Unicode bidirectional algorithm (FriBidi), the font of each run
 // (the family's, or the right-to-left fallback face where the family lacks glyphs), and renders the
 // result as one white, alpha-covered surface that labels tint.
 #pragma once
 
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,31 @@ struct TextStyle {
     std::string family;
     float size = 12;
     bool bold = false;
+};
+
+// A stretch of one embedding level: code points [begin, end) of the text.
+struct BidiRun {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    int level = 0;
+    bool rtl() const { return (level & 1) != 0; }
+    bool operator==(const BidiRun&) const = default;
+};
+
+// The embedding levels of one paragraph (code points [from, to) of `cps`), its base direction
+// taken from its first strong character (left to right when it has none).
+class BidiParagraph {
+public:
+    BidiParagraph(const std::vector<char32_t>& cps, std::size_t from, std::size_t to);
+    bool rtl() const { return baseRtl_; }
+    // The runs of the line [from, to) inside the paragraph, in visual order from left to right.
+    std::vector<BidiRun> lineRuns(std::size_t from, std::size_t to) const;
+
+private:
+    std::size_t from_ = 0;
+    std::vector<std::uint32_t> types_;
+    std::vector<std::int8_t> levels_;
+    bool baseRtl_ = false;
 };
 
 // wrapWidth <= 0: no soft breaks.

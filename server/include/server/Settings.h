@@ -111,6 +111,9 @@ struct Settings {
     // A King game's end to the collection of its cards for the next deal: the app opens the score
     // sheet 3 s after the end, and the rest is the players' time to read it (scaled as above).
     double betweenGamesSeconds = 15.0;
+    // Let an app compute a bot seat's move ("calcBotMove"); the server still takes only the move
+    // its own bot makes. Off: the server plays its bots itself.
+    bool delegateBotMoves = false;
     std::size_t maxFrameBytes = 1 << 20;
     TunnelSettings tunnel;
 

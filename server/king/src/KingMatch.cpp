@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "server/king/ServerBot.h"
 
@@ -25,7 +26,10 @@ const char* stateName(Phase p) {
     return "WAITING_FOR_PLAYERS";
 }
 
-KingMatch::KingMatch(std::uint64_t seed, MatchConfig config) : config_(config), rng_(seed) {
+KingMatch::KingMatch(std::uint64_t seed, MatchConfig config)
+    : KingMatch(RandomSource([rng = std::mt19937_64(seed)]() mutable { return rng(); }), config) {}
+
+KingMatch::KingMatch(RandomSource source, MatchConfig config) : config_(config), source_(std::move(source)) {
     resetMatch();
     firstDeclarer_ = static_cast<int>(random(kSeats));
 }
@@ -35,13 +39,13 @@ std::uint32_t KingMatch::random(std::uint32_t bound) {
     // Rejection sampling: the standard distributions differ between libraries, seeded runs must not.
     const std::uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
     std::uint64_t r;
-    do r = rng_();
+    do r = source_();
     while (r >= limit);
     return static_cast<std::uint32_t>(r % bound);
 }
 
 double KingMatch::randomUnit() {
-    return static_cast<double>(rng_() >> 11) * 0x1.0p-53;
+    return static_cast<double>(source_() >> 11) * 0x1.0p-53;
 }
 
 void KingMatch::resetMatch() {

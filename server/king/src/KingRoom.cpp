@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "server/king/ServerBot.h"
+
 namespace server::king {
 
 namespace {
@@ -19,7 +21,10 @@ void logLine(const RoomInfo& room, const std::string& what) {
 KingRoom::KingRoom(RoomContext& context, RoomInfo info, KingRoomOptions options)
     : Room(context, std::move(info)),
       options_(options),
-      match_(options.seed ? *options.seed : context.random(), options.match) {
+      // Without a fixed seed every deal draws from the server's source, which is the CSPRNG unless
+      // the server itself runs seeded: no deal follows from an earlier one.
+      match_(options.seed ? KingMatch(*options.seed, options.match)
+                          : KingMatch([&context] { return context.random(); }, options.match)) {
     for (int s = 0; s < kSeats; ++s) seatBot(s);
     match_.setListener([this](const Change& c) { onChange(c); });
 }
@@ -140,8 +145,20 @@ void KingRoom::playCard(SessionId session, const net::ServerObject& params) {
     const auto card = id ? ids::cardFromId(*id) : std::nullopt;
     const int seat = actingSeatFor(session);
     if (!card) logLine(info(), "PLAY_CARD without a valid card id refused");
+    if (card && seat >= 0 && !seats_[seat].human && match_.canBePlayed(*card) &&
+        ServerBot::chooseCard(match_, seat) != *card) {
+        replaceDelegatedMove();
+        return;
+    }
     if (!card || seat < 0 || match_.playCard(seat, *card) != MoveResult::Ok)
         sendTo(session, "PLAY_CARD_ERROR", net::ServerObject{});
+}
+
+void KingRoom::replaceDelegatedMove() {
+    // A delegated move that is legal but not the bot's would let an app play a bot seat to lose;
+    // the bot's own move is made instead, at once, since the app believes it has moved.
+    ++replacedDelegatedMoves_;
+    match_.moveForActiveSeat();
 }
 
 void KingRoom::selectContract(SessionId session, const net::ServerObject& params) {
@@ -162,7 +179,19 @@ void KingRoom::selectContract(SessionId session, const net::ServerObject& params
         trump = *suit;
     }
     const int seat = actingSeatFor(session);
-    if (seat >= 0) match_.selectContract(seat, *contract, trump);
+    if (seat < 0) return;
+    if (!seats_[seat].human) {
+        const auto allowed = match_.allowedContracts(seat);
+        const bool legal = std::any_of(allowed.begin(), allowed.end(), [&](const ContractChoice& c) {
+            return c.contract == *contract && c.trump == trump;
+        });
+        const ContractChoice own = ServerBot::chooseContract(match_, seat);
+        if (legal && (own.contract != *contract || own.trump != trump)) {
+            replaceDelegatedMove();
+            return;
+        }
+    }
+    match_.selectContract(seat, *contract, trump);
 }
 
 void KingRoom::onChange(const Change& change) {
@@ -271,6 +300,7 @@ namespace server::king {
 RoomFactory roomFactory() {
     return [](RoomContext& context, const RoomInfo& info) -> std::unique_ptr<Room> {
         KingRoomOptions options;
+        options.delegateBots = context.settings().delegateBotMoves;
         const double k = context.settings().roomTimeScale;
         MatchConfig& m = options.match;
         m.gameCompletePause = context.settings().betweenGamesSeconds;

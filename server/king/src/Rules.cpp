@@ -46,6 +46,14 @@ std::vector<Card> legalPlays(const Hand& hand, const std::vector<TrickCard>& tri
         return filter(hand, [&](const Card& c) { return c.suit == ctx.trump; });
     if (ctx.contract == Contract::NoKing && std::find(hand.begin(), hand.end(), kKingOfHearts) != hand.end())
         return {kKingOfHearts};
+    // A void hand must give away what the contract punishes, so nobody hoards penalty cards for a
+    // later trick; in no king of hearts any heart stands in for the missing king.
+    const auto costs = [&ctx](const Card& c) {
+        return ctx.contract == Contract::NoKing ? c.suit == Suit::Heart : cardPenalty(ctx.contract, c) > 0;
+    };
+    if (ctx.contract != Contract::NoTricks && ctx.contract != Contract::NoLastTwo &&
+        std::any_of(hand.begin(), hand.end(), costs))
+        return filter(hand, costs);
     return hand;
 }
 

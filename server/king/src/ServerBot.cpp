@@ -108,9 +108,16 @@ Card negativeCard(const KingMatch& m, const std::vector<Card>& legal) {
     const Contract contract = m.contract();
     const auto& trick = m.trick();
     auto pen = [&](const Card& c) { return cardPenalty(contract, c); };
+    // Only the last two tricks cost: until then high cards go, so the hand ends with low ones.
+    if (contract == Contract::NoLastTwo && m.trickNumber() < kCardsPerHand - 3) return highest(legal);
     if (trick.empty()) {
-        // Lead low and keep penalty cards back.
-        return pickMax(legal, [&](const Card& c) { return -(pen(c) > 0 ? 1000 : 0) - c.value; });
+        // Lead low and keep penalty cards back; where single cards cost, lead from a short suit so
+        // the hand runs void in it early and can throw its penalty cards on others' tricks.
+        const auto len = suitLengths(m.hand(m.activeSeat()));
+        const int shortWeight = penaltyCardCount(contract) > 0 ? 1 : 0;
+        return pickMax(legal, [&](const Card& c) {
+            return -(pen(c) > 0 ? 1000 : 0) - c.value - shortWeight * len[static_cast<int>(c.suit)];
+        });
     }
     const Card& w = *currentWinner(m);
     const Suit led = trick.front().card.suit;

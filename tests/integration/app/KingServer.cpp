@@ -16,7 +16,8 @@
 
 namespace apptest {
 
-KingServer::KingServer(const std::filesystem::path& folder, const std::string& settingsJson)
+KingServer::KingServer(const std::filesystem::path& folder, const std::string& settingsJson,
+                       const std::vector<std::string>& extraArgs)
     : folder_(folder) {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -28,6 +29,7 @@ KingServer::KingServer(const std::filesystem::path& folder, const std::string& s
         args.push_back("--settings");
         args.push_back(settingsPath.string());
     }
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     const std::string errPath = (folder_ / "server.log").string();
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");

@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace apptest {
 
 class KingServer {
 public:
-    // `settingsJson`, when given, is written beside the database and passed with --settings.
-    explicit KingServer(const std::filesystem::path& folder, const std::string& settingsJson = {});
+    // `settingsJson`, when given, is written beside the database and passed with --settings;
+    // `extraArgs` follow the server's other arguments (e.g. "--seed", "7").
+    explicit KingServer(const std::filesystem::path& folder, const std::string& settingsJson = {},
+                        const std::vector<std::string>& extraArgs = {});
     ~KingServer();
     KingServer(const KingServer&) = delete;
     KingServer& operator=(const KingServer&) = delete;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <thread>
@@ -43,8 +44,12 @@ struct TempDir {
     static inline int counter = 0;
 };
 
+// What an app sends for a bot seat whose move the server delegated to it.
+enum class Delegate { Honest, Cheat };
+
 struct Player {
-    explicit Player(int index, bool idle) : idle(idle), rng(1000 + static_cast<unsigned>(index)) {
+    explicit Player(int index, bool idle, Delegate delegate = Delegate::Honest)
+        : idle(idle), delegate(delegate), rng(1000 + static_cast<unsigned>(index)) {
         client.on(net::ServerEvent::LOGIN,
                   [this](di::Event& e) { login = static_cast<net::LoginEvent&>(e).data; });
         client.on(net::ServerEvent::ROOM_JOIN,
@@ -64,15 +69,56 @@ struct Player {
         model->on(KingEvent::MODEL_UPDATE, [this](di::Event&) { onModelUpdate(); });
         if (idle) return;
         bus->on(KingEvent::TRUMP_SELECTED, [this](di::Event& e) {
+            if (cheating()) return sendWorstContract();
             send("SELECT_CONTRACT",
                  net::ServerObject{}.putInt("contract", 0).putUtfString("trump", *e.dataAs<std::string>()));
         });
         bus->on(KingEvent::NEGATIVE_CONTRACT_SELECTED, [this](di::Event& e) {
+            if (cheating()) return sendWorstContract();
             send("SELECT_CONTRACT", net::ServerObject{}.putInt("contract", *e.dataAs<std::int32_t>()));
         });
         bus->on(CardEvent::PLAY_CARD_REQ, [this](di::Event& e) {
+            if (cheating()) return sendWorstCard(*static_cast<CardEvent&>(e).card);
             send("PLAY_CARD", net::ServerObject{}.putInt("objId", static_cast<CardEvent&>(e).card->objId));
         });
+    }
+
+    bool cheating() const { return delegate == Delegate::Cheat && model->calcBotMove(); }
+
+    // The bot seat's allowed card that hurts it most: its lowest in trump, else what costs most
+    // and takes the trick.
+    void sendWorstCard(const CardModel& botsChoice) {
+        KingPlayerModel* bot = model->kingBot->getActiveBot();
+        CardList allowed = KingModel::getAllowedCards(*bot);
+        if (allowed.empty()) return;
+        const bool trump = model->contract == C_King::TRUMP;
+        auto worse = [&](const CardModel* a, const CardModel* b) {
+            if (trump) return a->valueOrdinal < b->valueOrdinal;
+            if (a->penalty != b->penalty) return a->penalty > b->penalty;
+            return a->valueOrdinal > b->valueOrdinal;
+        };
+        const CardModel& worst = **std::min_element(allowed.begin(), allowed.end(), worse);
+        if (worst.objId != botsChoice.objId) ++badMovesSent;
+        send("PLAY_CARD", net::ServerObject{}.putInt("objId", worst.objId));
+    }
+
+    // Trump in the bot's shortest suit while it may declare trump, else the first open negative.
+    void sendWorstContract() {
+        KingPlayerModel* bot = model->kingBot->getActiveBot();
+        ++badMovesSent;
+        if (bot->trumpGamesRemaining > 0) {
+            std::string shortest = "CLUB";
+            std::size_t fewest = 99;
+            for (const char* suit : {"CLUB", "DIAMOND", "HEART", "SPADE"}) {
+                const std::size_t n = KingModel::getPlayerHandCards(*bot, suit).size();
+                if (n < fewest) fewest = n, shortest = suit;
+            }
+            send("SELECT_CONTRACT",
+                 net::ServerObject{}.putInt("contract", 0).putUtfString("trump", shortest));
+        } else if (model->negativeContracts && !model->negativeContracts->empty()) {
+            send("SELECT_CONTRACT",
+                 net::ServerObject{}.putInt("contract", model->negativeContracts->front()));
+        }
     }
 
     void send(const std::string& command, net::ServerObject params) {
@@ -100,7 +146,11 @@ struct Player {
 
     // The player's own turn: the bot chooses at once from what the snapshot says.
     void onModelUpdate() {
-        if (model->matchJustComplete) matchCompleted = true;
+        if (model->matchJustComplete) {
+            matchCompleted = true;
+            ++matchesCompleted;
+            if (model->me() && model->me()->isWinner) ++matchesWon;
+        }
         if (model->gameJustComplete) ++gamesCompleted;
         KingPlayerModel* me = model->me();
         // A card that left the idle player's hand while a game runs was played by the server.
@@ -125,6 +175,7 @@ struct Player {
     }
 
     bool idle;
+    Delegate delegate;
     std::mt19937 rng;
     net::ServerClient client;
     std::shared_ptr<di::EventBus> bus = std::make_shared<di::EventBus>();
@@ -136,6 +187,7 @@ struct Player {
     int ownMoves = 0, delegatedMoves = 0, gamesCompleted = 0, idleCardsPlayedByServer = 0;
     std::size_t lastHandSize = 0;
     bool matchCompleted = false;
+    int matchesCompleted = 0, matchesWon = 0, badMovesSent = 0;
 };
 
 class KingMatchTest : public ::testing::Test {
@@ -148,7 +200,7 @@ protected:
             for (auto& p : players) p->client.poll();
             const auto now = Clock::now();
             // The server's room times run kTimeScale times faster than real ones: so do the apps'.
-            clock.advance(std::chrono::duration<double>(now - last).count() / kTimeScale);
+            clock.advance(std::chrono::duration<double>(now - last).count() / timeScale);
             last = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -156,11 +208,13 @@ protected:
     }
 
     // Connects, logs in as a new guest and joins a tier-0 room.
-    void seat(int count, int idleCount = 0) {
+    void seat(int count, int idleCount = 0, apptest::KingServer* on = nullptr,
+              Delegate delegate = Delegate::Honest) {
+        apptest::KingServer& target = on ? *on : server;
         for (int i = 0; i < count; ++i)
-            players.push_back(std::make_unique<Player>(i, i >= count - idleCount));
+            players.push_back(std::make_unique<Player>(i, i >= count - idleCount, delegate));
         for (auto& p : players) {
-            p->client.connect("127.0.0.1", server.port());
+            p->client.connect("127.0.0.1", target.port());
             ASSERT_TRUE(run([&] { return p->client.isConnected(); }, std::chrono::seconds(10)));
             p->client.login("", "", "King", net::ServerObject{}.putUtfString("clientVer", "1.0.0"));
             ASSERT_TRUE(run([&] { return p->login.has_value(); }, std::chrono::seconds(10))) << server.log();
@@ -206,8 +260,10 @@ protected:
     }
 
     tween::ScopedManager clock;
+    double timeScale = kTimeScale;  // the apps' clocks keep pace with the server they play on
     TempDir dir;
-    apptest::KingServer server{dir.path, R"({"roomTimeScale": 0.05})"};
+    // Bot moves are delegated to the apps here: the app's delegated path is what these tests cover.
+    apptest::KingServer server{dir.path, R"({"roomTimeScale": 0.05, "delegateBotMoves": true})"};
     std::vector<std::unique_ptr<Player>> players;
 };
 
@@ -276,6 +332,42 @@ TEST_F(KingMatchTest, DelegatedBotMovesAndTheServersTimeouts) {
         EXPECT_EQ(p->playErrors, 0);
         EXPECT_EQ(p->ownMoves + p->delegatedMoves == 0, p->idle);
     }
+}
+
+// One app against three bot seats whose moves are all delegated to it, over a batch of matches on a
+// seeded server: an app that answers every delegated move with the bot's worst one wins no more
+// than the same app answering honestly, since the server only takes the bot's own move.
+TEST_F(KingMatchTest, AnAppThrowingTheBotsMovesWinsNoMoreThanHonestPlay) {
+    // Fast, but the app's delegated moves (1.5 to 4 s) still come well within the server's 7 s.
+    constexpr int kMatches = 3;
+    timeScale = 0.01;
+    const std::string settings = R"({"roomTimeScale": 0.01, "tickSeconds": 0.01, "delegateBotMoves": true})";
+    auto playBatch = [&](Delegate delegate) {
+        TempDir folder;
+        apptest::KingServer seeded(folder.path, settings, {"--seed", "20"});
+        players.clear();
+        seat(1, 0, &seeded, delegate);
+        Player& p = *players[0];
+        EXPECT_TRUE(run(
+            [&] {
+                if (p.matchCompleted && p.matchesCompleted < kMatches) {
+                    p.matchCompleted = false;
+                    p.client.send({"KING_REMATCH", net::ServerObject{}, p.room});
+                }
+                return p.matchesCompleted >= kMatches;
+            },
+            std::chrono::minutes(6)))
+            << seeded.log();
+        return std::make_pair(p.matchesWon, p.badMovesSent);
+    };
+    const auto [honestWins, honestBad] = playBatch(Delegate::Honest);
+    const auto [cheatWins, cheatBad] = playBatch(Delegate::Cheat);
+    EXPECT_EQ(honestBad, 0);
+    EXPECT_GT(cheatBad, 50) << "the cheat did throw the bots' moves";
+    std::cout << "matches won of " << kMatches << ": honest " << honestWins << ", throwing the bots' moves "
+              << cheatWins << " (" << cheatBad << " thrown moves)\n";
+    EXPECT_LE(cheatWins, honestWins) << "honest " << honestWins << " of " << kMatches << ", cheating "
+                                     << cheatWins;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <random>
 
 #include "server/king/KingRoom.h"
 #include "server/king/ServerBot.h"
@@ -21,7 +23,7 @@ struct Reward {
 };
 
 class FakeContext : public RoomContext {
-  public:
+public:
     void send(SessionId to, const std::string& command, const net::ServerObject& params) override {
         sent.push_back({to, command, params});
     }
@@ -34,18 +36,23 @@ class FakeContext : public RoomContext {
         return AccountTotals{};
     }
     const Settings& settings() const override { return cfg; }
-    std::uint64_t random() override { return 99; }
+    std::uint64_t random() override {
+        ++draws;
+        return source ? source() : 99;
+    }
 
     std::vector<Sent> sent;
     std::vector<Reward> rewards;
     std::map<SessionId, MemberInfo> members;
+    std::function<std::uint64_t()> source;
+    int draws = 0;
     Settings cfg = Settings::defaults();
 };
 
 constexpr SessionId kAda = 5, kBob = 6;
 
 class KingRoomTest : public ::testing::Test {
-  protected:
+protected:
     KingRoomTest() {
         ctx.members[kAda] = MemberInfo{501, "ada", "Ada L", "", false, 3000, 4};
         ctx.members[kBob] = MemberInfo{502, "bob", "", "", true, 800, 2};
@@ -245,6 +252,101 @@ TEST_F(KingRoomTest, EachBotMoveIsDelegatedByOneUpdateToOneApp) {
     for (const auto& [turn, n] : delegatingUpdates) EXPECT_EQ(n, 1) << "turn " << turn;
     EXPECT_GT(refusedFromOthers, 10);
     EXPECT_EQ(room->match().rejectedServerMoves(), 0);
+}
+
+// An app may compute a bot seat's move, but the seat only ever makes the server bot's own move:
+// that move is taken as sent, any other legal one is replaced by it, an illegal one is refused.
+TEST_F(KingRoomTest, ADelegatedMoveIsTheServerBotsOwnOrIsReplacedByIt) {
+    auto room = makeRoom();
+    room->join(kAda);
+    room->onCommand(kAda, "PLAYER_READY_FOR_GAME", {});
+    const KingMatch& m = room->match();
+    int taken = 0, replaced = 0, refused = 0, contractsReplaced = 0;
+    for (int i = 0; i < 4000 && m.gamesPlayed() < 3; ++i) {
+        const std::size_t before = ctx.sent.size();
+        room->tick(0.1);
+        for (std::size_t k = before; k < ctx.sent.size(); ++k) {
+            const Sent msg = ctx.sent[k];
+            if (msg.command != "MODEL_UPDATED" || !msg.params.getBool("playAllowed")) continue;
+            const int active = m.activeSeat();
+            if (!seat(msg.params, 0).getBool("calcBotMove")) {
+                act(*room, kAda, active);
+                continue;
+            }
+            if (!m.turnDelegated()) continue;
+            const int turn = static_cast<int>(m.turnId());
+            if (m.phase() == Phase::SelectContract) {
+                const ContractChoice own = ServerBot::chooseContract(m, active);
+                const auto allowed = m.allowedContracts(active);
+                const auto other = std::find_if(allowed.begin(), allowed.end(), [&](const ContractChoice& c) {
+                    return c.contract != own.contract;
+                });
+                ASSERT_NE(other, allowed.end());
+                net::ServerObject p;
+                p.putInt("contract", static_cast<int>(other->contract));
+                if (other->contract == Contract::Trump) p.putUtfString("trump", suitName(other->trump));
+                room->onCommand(kAda, "SELECT_CONTRACT", p);
+                ASSERT_EQ(m.phase(), Phase::Playing);
+                EXPECT_EQ(m.contract(), own.contract);
+                if (own.contract == Contract::Trump) EXPECT_EQ(m.trump(), own.trump);
+                ++contractsReplaced;
+                continue;
+            }
+            ASSERT_EQ(m.phase(), Phase::Playing);
+            const Card own = ServerBot::chooseCard(m, active);
+            const auto allowed = m.allowedCards(active);
+            const Hand& hand = m.hand(active);
+            const auto illegal = std::find_if(hand.begin(), hand.end(), [&](const Card& c) {
+                return std::find(allowed.begin(), allowed.end(), c) == allowed.end();
+            });
+            const auto otherLegal =
+                std::find_if(allowed.begin(), allowed.end(), [&](const Card& c) { return c != own; });
+            net::ServerObject p;
+            if (turn % 3 == 0 && illegal != hand.end()) {
+                const std::size_t errors = to(kAda, "PLAY_CARD_ERROR").size();
+                p.putInt("objId", ids::card(*illegal));
+                room->onCommand(kAda, "PLAY_CARD", p);
+                EXPECT_EQ(to(kAda, "PLAY_CARD_ERROR").size(), errors + 1);
+                EXPECT_EQ(m.turnId(), static_cast<std::uint64_t>(turn)) << "an illegal card changes nothing";
+                ++refused;
+                p = {};
+            }
+            const bool sendOther = turn % 2 == 0 && otherLegal != allowed.end();
+            p.putInt("objId", ids::card(sendOther ? *otherLegal : own));
+            room->onCommand(kAda, "PLAY_CARD", p);
+            EXPECT_TRUE(std::find(m.hand(active).begin(), m.hand(active).end(), own) == m.hand(active).end())
+                << "the bot's own card left the hand";
+            (sendOther ? replaced : taken) += 1;
+        }
+    }
+    EXPECT_EQ(room->replacedDelegatedMoves(), replaced + contractsReplaced);
+    EXPECT_GT(taken, 10);
+    EXPECT_GT(replaced, 10);
+    EXPECT_GT(refused, 3);
+    EXPECT_GT(contractsReplaced, 0);
+    EXPECT_EQ(m.rejectedServerMoves(), 0);
+}
+
+// Without a fixed seed the room draws from the server's source for every deal, so no deal can be
+// worked out from an earlier one.
+TEST_F(KingRoomTest, WithoutASeedEveryDealDrawsFromTheServersSource) {
+    std::mt19937_64 source(7);
+    ctx.source = [&] { return source(); };
+    KingRoom room(ctx, RoomInfo{1, "King_3_1", "King", 3, 100, 400}, KingRoomOptions{});
+    room.join(kAda);
+    room.onCommand(kAda, "PLAYER_READY_FOR_GAME", {});
+    int deals = 0, drawsAtFirstDeal = 0;
+    for (int i = 0; i < 3000 && deals < 2; ++i) {
+        const int phaseBefore = static_cast<int>(room.match().phase());
+        room.tick(0.1);
+        if (room.match().phase() == Phase::SelectContract &&
+            phaseBefore != static_cast<int>(Phase::SelectContract)) {
+            if (++deals == 1) drawsAtFirstDeal = ctx.draws;
+        }
+        play(room, {kAda}, 0.1);
+    }
+    ASSERT_EQ(deals, 2);
+    EXPECT_GE(ctx.draws - drawsAtFirstDeal, 51) << "a shuffle of 52 cards takes 51 draws";
 }
 
 TEST_F(KingRoomTest, LeavingMidMatchCostsTheFee_TheSeatGoesToANewBot) {

@@ -1,14 +1,14 @@
 // The authoritative King match for four seats: deal, contract choice, play, scoring, the end of
 // games and of the match, rematch, and the turn clock that plays for seats that do not act in time.
-// No network and no storage: time comes in through advance(), randomness from the seed, and every
-// step is reported to one listener so that each step can become exactly one update on the wire.
+// No network and no storage: time comes in through advance(), randomness from the source it is
+// given (the server's CSPRNG in a room, a seeded generator in tests), and every step is reported to one
+// listener so that each step can become exactly one update on the wire.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "server/king/Cards.h"
@@ -75,10 +75,16 @@ struct ContractChoice {
 };
 
 class KingMatch {
-  public:
+public:
     using Listener = std::function<void(const Change&)>;
 
+    // 64 uniformly random bits per call.
+    using RandomSource = std::function<std::uint64_t()>;
+
+    // Replayable: every draw follows from the seed.
     explicit KingMatch(std::uint64_t seed, MatchConfig config = {});
+    // Every draw (deals, the first declarer, bot delays) comes from the source.
+    explicit KingMatch(RandomSource source, MatchConfig config = {});
 
     void setListener(Listener l) { listener_ = std::move(l); }
     const MatchConfig& config() const { return config_; }
@@ -101,6 +107,8 @@ class KingMatch {
     bool turnDelegated() const { return delegated_; }
     // The delegate is gone: the server plays the seat itself, after a bot's usual delay.
     void cancelDelegation();
+    // The server's bot makes the active seat's move now, as when the seat's time runs out.
+    void moveForActiveSeat() { serverMove(); }
 
     void advance(double seconds);
     double now() const { return now_; }
@@ -157,7 +165,7 @@ class KingMatch {
     std::uint32_t random(std::uint32_t bound);  // uniform in [0, bound)
     double randomUnit();                        // uniform in [0, 1)
 
-  private:
+private:
     enum class Pending : std::uint8_t { None, Deal, Sweep, Collect, TurnExpiry };
 
     static int seatIndex(int seat) { return seat & 3; }
@@ -176,7 +184,7 @@ class KingMatch {
     MoveResult applyCard(int seat, const Card& card, bool byServer);
 
     MatchConfig config_;
-    std::mt19937_64 rng_;
+    RandomSource source_;
     Listener listener_;
 
     std::array<Control, kSeats> control_{Control::Bot, Control::Bot, Control::Bot, Control::Bot};

@@ -17,13 +17,15 @@ namespace server::king {
 
 struct KingRoomOptions {
     MatchConfig match;
-    bool delegateBots = true;   // let a member's app compute the bot seats' moves
+    // Let a member's app compute the bot seats' moves; only the move the server's bot would make
+    // is taken from it, so an app cannot steer a bot seat.
+    bool delegateBots = false;
     double rematchWait = 30.0;  // after the first "KING_REMATCH", the others have this long to join in
     std::optional<std::uint64_t> seed;  // default: from the server's random source
 };
 
 class KingRoom : public Room {
-  public:
+public:
     KingRoom(RoomContext& context, RoomInfo info, KingRoomOptions options = {});
 
     int join(SessionId session) override;
@@ -37,8 +39,10 @@ class KingRoom : public Room {
     net::ServerObject snapshotFor(SessionId session) const;
     // The member computing the current bot move, or kNoSession.
     SessionId delegate() const { return delegate_; }
+    // Delegated moves that were legal but not the bot's own, and so replaced by it.
+    int replacedDelegatedMoves() const { return replacedDelegatedMoves_; }
 
-  private:
+private:
     struct Seat {
         bool human = false;
         SessionId session = kNoSession;
@@ -62,6 +66,7 @@ class KingRoom : public Room {
     std::array<SeatView, kSeats> seatViews() const;
     RecipientFlags flagsFor(SessionId session, bool delegating) const;
     void playCard(SessionId session, const net::ServerObject& params);
+    void replaceDelegatedMove();
     void selectContract(SessionId session, const net::ServerObject& params);
     // The engine seat whose move the session may make now, or -1.
     int actingSeatFor(SessionId session) const;
@@ -74,6 +79,7 @@ class KingRoom : public Room {
     SessionId delegate_ = kNoSession;
     std::uint64_t decidedTurn_ = 0;   // the bot turn whose delegation was decided
     bool delegationPending_ = false;  // the next update carries the delegation
+    int replacedDelegatedMoves_ = 0;
     std::set<SessionId> rematchVotes_;
     std::optional<double> rematchDeadline_;
     double clock_ = 0.0;
