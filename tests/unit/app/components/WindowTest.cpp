@@ -95,12 +95,18 @@ TEST_F(WindowTest, MoneyRowPutsTheCoinOnTheCentreLineAndTheAmountPlainly) {
     EXPECT_NEAR(text.x - coin.right(), kit().layout->relWidth(0.5), 0.01);
 }
 
-TEST_F(WindowTest, ButtonAddedAfterSizingHangsBelowTheLastRow) {
+TEST_F(WindowTest, ButtonAddedAfterSizingGoesBelowTheLastRowAndTheBackgroundGrowsAroundIt) {
     auto w = show(std::make_shared<RowsWindow>());
     const display::Rectangle bg = w->winBackground()->getBounds(w.get());
     w->container()->validate();
     const display::Rectangle but = w->lateButton->getBounds(w.get());
-    EXPECT_NEAR(but.y, bg.bottom() - 44, 0.5);
+    const auto& items = w->container()->children();
+    ASSERT_GE(items.size(), 2u);
+    const display::Rectangle lastRow = items[items.size() - 2]->getBounds(w.get());
+    EXPECT_NEAR(but.y, lastRow.bottom(), 0.5);
+    // The background keeps the button inside with the margin it keeps above the content (44).
+    EXPECT_NEAR(bg.bottom(), but.bottom() + 44, 0.5);
+    EXPECT_NEAR(w->container()->getBounds(w.get()).y - bg.y, 44, 0.5);
 }
 
 TEST_F(WindowTest, CloseFadesOutAfterADelayAndHandsTheWindowBack) {
