@@ -164,7 +164,18 @@ net::ServerObject ScreenApp::snapshot() {
     table.seats[0].userId = own;
     table.seats[0].username = model->localPlayer->user->name;
     for (int i = 1; i < 4; ++i) table.seats[static_cast<std::size_t>(i)].userId = 9000 + i;
-    return table.snapshot();
+    net::ServerObject g = table.snapshot();
+    // Rewards as wide as the top tier pays, beside scores of four digits.
+    net::ServerArray seats;
+    const net::ServerArray* list = g.tryGetArray("players");
+    for (std::size_t i = 0; list && i < list->size(); ++i) {
+        net::ServerObject seat = *list->tryGetObject(i);
+        seat.putInt("moneyReward", i == 3 ? 1800000 : static_cast<std::int32_t>(700 * i))
+            .putInt("experienceReward", static_cast<std::int32_t>(400 * i));
+        seats.addObject(seat);
+    }
+    g.putArray("players", seats);
+    return g;
 }
 
 std::shared_ptr<KingModel> ScreenApp::kingModel() {

@@ -14,6 +14,7 @@
 #include "components/AlertWindow.h"
 #include "components/BaseButton.h"
 #include "components/BaseWindow.h"
+#include "controllers/LayoutController.h"
 #include "display/Image.h"
 #include "display/Quad.h"
 #include "display/Stage.h"
@@ -129,7 +130,7 @@ protected:
         t = kingtest::Table{};
         t.seats[1].username = "Mehmet Öztürk";
         t.seats[2].username = "Ayşe Nur Yılmaz";
-        t.seats[3].username = "John Smith";
+        t.seats[3].username = "Muhammed Abdurrahman Yıldırımoğlu";
         t.state = "WAITING_FOR_PLAYERS";
         t.addAll(
             "2S 5S 9S QS AS 3H 10H KH 4D JD 7C 8C AC 2H 4H 5H 6H 7H 8H 9H JH QH AH 2D 3D 6S "
@@ -258,6 +259,8 @@ TEST_P(Screens, TheScoreSheetResultsAndAlertsReadWell) {
     // The names and figures of the widest kind the sheet shows.
     auto& t = a().table;
     t.seats[1].username = "Mehmet Öztürk";
+    t.seats[3].username = "Muhammed Abdurrahman Yıldırımoğlu";
+    t.seats[3].username = "Muhammed Abdurrahman Yıldırımoğlu";
     for (int i = 0; i < 4; ++i) t.seats[static_cast<std::size_t>(i)].totalScore = -1320 + 700 * i;
     a().reply("MODEL_UPDATED", a().snapshot());
     a().advance(0.5);
@@ -291,15 +294,17 @@ TEST_P(Screens, TheScoreSheetResultsAndAlertsReadWell) {
             EXPECT_TRUE(inside(o.getBounds(nullptr), rbg)) << o.name() << " hangs over the window's border";
         }
     });
-    auto* row = results->findByName("resultRow_1");
-    ASSERT_TRUE(row);
-    std::vector<Rectangle> cells;
-    for (const char* n : {"name", "points", "money", "xp"})
-        if (auto* l = dynamic_cast<ui::Label*>(row->findByName(n))) cells.push_back(textOnStage(*l));
-    ASSERT_EQ(cells.size(), 4u);
-    for (std::size_t i = 1; i < cells.size(); ++i)
-        EXPECT_GE(cells[i].x - (cells[i - 1].x + cells[i - 1].width), 8)
-            << "result columns " << i - 1 << " and " << i;
+    for (int place = 1; place <= 4; ++place) {
+        auto* row = results->findByName("resultRow_" + std::to_string(place));
+        ASSERT_TRUE(row);
+        std::vector<Rectangle> cells;
+        for (const char* n : {"name", "points", "money", "xp"})
+            if (auto* l = dynamic_cast<ui::Label*>(row->findByName(n))) cells.push_back(textOnStage(*l));
+        ASSERT_EQ(cells.size(), 4u);
+        for (std::size_t i = 1; i < cells.size(); ++i)
+            EXPECT_GE(cells[i].x - (cells[i - 1].x + cells[i - 1].width), a().layout->relWidth(1))
+                << "result columns " << i - 1 << " and " << i << " of place " << place;
+    }
     results->close();
     a().advance(1);
 
