@@ -84,10 +84,17 @@ void BaseWindow::encloseLateContent() {
     // What is added to the column after sizing (the main buttons) goes below the last row; the
     // background grows down to keep it inside, with the same margin as above the content, rather
     // than leave the buttons hanging over its border.
+    // A row of buttons wider than the content widens it the same way, about the same centre.
     if (!sized_ || !_winBackground || !_container) return;
     const double bottom = _container->y() + _container->height() + layout->relWidth(V_MARGIN);
     const double top = _winBackground->y();
     if (bottom > top + _winBackground->height()) _winBackground->setHeight(static_cast<float>(bottom - top));
+    const double width = _container->width() + 2 * layout->relWidth(H_MARGIN);
+    if (width > _winBackground->width()) {
+        const double centre = _winBackground->x() + _winBackground->width() / 2.0;
+        _winBackground->setWidth(static_cast<float>(width));
+        _winBackground->setX(static_cast<float>(centre - width / 2));
+    }
 }
 
 display::Rectangle BaseWindow::backgroundBounds() const {

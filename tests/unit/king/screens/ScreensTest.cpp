@@ -114,6 +114,17 @@ protected:
             EXPECT_TRUE(inside(b, a().stageRect())) << where << ": " << o.name() << " at " << describe(b);
         });
     }
+    // Every shown button of a window lies on its background, none over its border.
+    void expectButtonsInside(const BaseWindow& window, const std::string& where) {
+        auto* bg = const_cast<BaseWindow&>(window).findByName("winBackground");
+        ASSERT_TRUE(bg) << where;
+        const Rectangle box = bg->getBounds(nullptr);
+        walk(window, [&](const DisplayObject& o) {
+            if (dynamic_cast<const ui::Button*>(&o) && shown(o))
+                EXPECT_TRUE(inside(o.getBounds(nullptr), box))
+                    << where << ": " << o.name() << " hangs over the window's border";
+        });
+    }
     // A full-screen picture keeps its aspect and leaves no part of the screen bare.
     void expectCovers(const DisplayObject* picture, const std::string& what) {
         ASSERT_TRUE(picture) << what;
@@ -249,6 +260,7 @@ TEST_P(Screens, TheTableKeepsItsFeltRoundItsCornersApartAndTheChoiceAfterTheDeal
     ASSERT_TRUE(header);
     EXPECT_FALSE(header->touchable()) << "the header picture takes no touches";
     expectLabelsFit(*giveUp, "give-up window");
+    expectButtonsInside(*dynamic_cast<BaseWindow*>(giveUp), "give-up window");
 }
 
 TEST_P(Screens, TheScoreSheetResultsAndAlertsReadWell) {
@@ -269,12 +281,7 @@ TEST_P(Screens, TheScoreSheetResultsAndAlertsReadWell) {
     a().open(sheet);
     EXPECT_FALSE(a().shoot("scores").empty());
     expectLabelsFit(*sheet, "score sheet");
-    const Rectangle bg = sheet->findByName("winBackground")->getBounds(nullptr);
-    walk(*sheet, [&](const DisplayObject& o) {
-        if (dynamic_cast<const ui::Button*>(&o) && shown(o)) {
-            EXPECT_TRUE(inside(o.getBounds(nullptr), bg)) << o.name() << " hangs over the window's border";
-        }
-    });
+    expectButtonsInside(*sheet, "score sheet");
     // Neighbouring columns leave a gap a reader sees: at least a third of a text line.
     auto* totals0 = dynamic_cast<ui::Label*>(sheet->sheet()->findByName("total_0"));
     auto* totals1 = dynamic_cast<ui::Label*>(sheet->sheet()->findByName("total_1"));
@@ -288,12 +295,7 @@ TEST_P(Screens, TheScoreSheetResultsAndAlertsReadWell) {
     a().open(results);
     EXPECT_FALSE(a().shoot("results").empty());
     expectLabelsFit(*results, "results");
-    const Rectangle rbg = results->findByName("winBackground")->getBounds(nullptr);
-    walk(*results, [&](const DisplayObject& o) {
-        if (dynamic_cast<const ui::Button*>(&o) && shown(o)) {
-            EXPECT_TRUE(inside(o.getBounds(nullptr), rbg)) << o.name() << " hangs over the window's border";
-        }
-    });
+    expectButtonsInside(*results, "results");
     for (int place = 1; place <= 4; ++place) {
         auto* row = results->findByName("resultRow_" + std::to_string(place));
         ASSERT_TRUE(row);
@@ -313,6 +315,7 @@ TEST_P(Screens, TheScoreSheetResultsAndAlertsReadWell) {
     a().open(alert);
     EXPECT_FALSE(a().shoot("alert").empty());
     expectLabelsFit(*alert, "alert");
+    expectButtonsInside(*alert, "alert");
     auto* header = alert->findByName("header");
     ASSERT_TRUE(header);
     EXPECT_FALSE(header->touchable());
