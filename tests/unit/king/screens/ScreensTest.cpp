@@ -14,10 +14,12 @@
 #include "components/AlertWindow.h"
 #include "components/BaseButton.h"
 #include "components/BaseWindow.h"
+#include "components/IngameMenu.h"
 #include "controllers/LayoutController.h"
 #include "display/Image.h"
 #include "display/Quad.h"
 #include "display/Stage.h"
+#include "display/TouchProcessor.h"
 #include "events/AppEvent.h"
 #include "king/components/CardZoneComp.h"
 #include "king/components/ContractSelector.h"
@@ -246,8 +248,32 @@ TEST_P(Screens, TheTableKeepsItsFeltRoundItsCornersApartAndTheChoiceAfterTheDeal
     expectLabelsFit(*view, "table");
     expectButtonsOnScreen(*view, "table");
 
-    // Giving up: the window's shade lies over the whole table, the hand included.
-    a().bus->dispatchEventWith(AppEvent::GIVE_UP_REQUESTED);
+    // The in-game menu's options and the chat panel, in every language.
+    auto* menuIcon = dynamic_cast<BaseButton*>(find("ingameMenuIcon"));
+    ASSERT_TRUE(menuIcon);
+    menuIcon->dispatchEventWith(display::Event::TRIGGERED);
+    a().advance(1);
+    auto* menu = find("ingameMenu");
+    ASSERT_TRUE(menu);
+    expectLabelsFit(*menu, "in-game menu");
+    menu->dispatchEventWith(IngameMenu::CHAT_REQ);
+    a().advance(1);
+    auto* chatPanel = find("chatPanel");
+    ASSERT_TRUE(chatPanel && shown(*chatPanel));
+    EXPECT_FALSE(a().shoot("chat").empty());
+    expectLabelsFit(*chatPanel, "chat panel");
+    expectButtonsOnScreen(*chatPanel, "chat panel");
+    auto* chatClose = dynamic_cast<BaseButton*>(find("chatClose"));
+    ASSERT_TRUE(chatClose);
+    chatClose->dispatchEventWith(display::Event::TRIGGERED);
+    a().advance(1);
+
+    // Giving up, as a player does it: the option of the open menu. The window's shade lies over
+    // the whole table, the hand included.
+    auto* giveUpOption = menu->findByName(IngameMenu::GIVE_UP);
+    ASSERT_TRUE(giveUpOption && shown(*giveUpOption));
+    const Rectangle option = giveUpOption->getBounds(nullptr);
+    a().window->stage().touchProcessor().tap(option.x + option.width / 2, option.y + option.height / 2);
     a().advance(1.5);
     auto* giveUp = find("giveUpWin");
     ASSERT_TRUE(giveUp) << "the give-up window is open";
