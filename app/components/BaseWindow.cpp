@@ -91,6 +91,8 @@ void BaseWindow::encloseLateContent() {
     if (bottom > top + _winBackground->height()) _winBackground->setHeight(static_cast<float>(bottom - top));
     const double width = _container->width() + 2 * layout->relWidth(H_MARGIN);
     if (width > _winBackground->width()) {
+        // The column grew to the right from where it stood: it is centred on the screen again.
+        layout->horizontalAlignCenter(*_container);
         const double centre = _winBackground->x() + _winBackground->width() / 2.0;
         _winBackground->setWidth(static_cast<float>(width));
         _winBackground->setX(static_cast<float>(centre - width / 2));
