@@ -89,6 +89,13 @@ class Screens : public ::testing::TestWithParam<std::tuple<int, int>> {
 protected:
     ScreenApp& a() { return app(kShapes[std::get<0>(GetParam())], std::get<1>(GetParam())); }
     DisplayObject* find(const std::string& name) { return a().root->findByName(name); }
+    // A button's action, as after a tap on it, and a second for what it starts.
+    void press(const std::string& name) {
+        auto* button = dynamic_cast<BaseButton*>(find(name));
+        ASSERT_TRUE(button) << name;
+        button->dispatchEventWith(display::Event::TRIGGERED);
+        a().advance(1);
+    }
 
     // Every shown label's text fits its box: one line within its width, wrapped lines within its
     // height (a pixel of anti-aliasing spare).
@@ -122,10 +129,16 @@ protected:
         ASSERT_TRUE(bg) << where;
         const Rectangle box = bg->getBounds(nullptr);
         walk(window, [&](const DisplayObject& o) {
-            if (dynamic_cast<const ui::Button*>(&o) && shown(o))
-                EXPECT_TRUE(inside(o.getBounds(nullptr), box))
-                    << where << ": " << o.name() << " hangs over the window's border";
+            if (!dynamic_cast<const ui::Button*>(&o) || !shown(o)) return;
+            EXPECT_TRUE(inside(o.getBounds(nullptr), box))
+                << where << ": " << o.name() << " hangs over the window's border";
         });
+    }
+    // An open window, written to its PNG: its texts fit and its buttons stay on it.
+    void expectWindowReads(const BaseWindow& window, const std::string& what) {
+        EXPECT_FALSE(a().shoot(what).empty());
+        expectLabelsFit(window, what);
+        expectButtonsInside(window, what);
     }
     // A full-screen picture keeps its aspect and leaves no part of the screen bare.
     void expectCovers(const DisplayObject* picture, const std::string& what) {
@@ -174,10 +187,8 @@ TEST_P(Screens, TheLobbyAndTheTierMenuFillTheScreenWithEveryControlOnIt) {
     expectButtonsOnScreen(*lobby, "lobby");
     expectLabelsFit(*lobby, "lobby");
 
-    auto* choose = dynamic_cast<BaseButton*>(find("playButton"));
-    ASSERT_TRUE(choose);
-    choose->dispatchEventWith(display::Event::TRIGGERED);
-    a().advance(1.5);
+    press("playButton");
+    a().advance(0.5);
     EXPECT_FALSE(a().shoot("tiers").empty());
     expectButtonsOnScreen(*lobby, "tier menu");
     expectLabelsFit(*lobby, "tier menu");
@@ -249,10 +260,7 @@ TEST_P(Screens, TheTableKeepsItsFeltRoundItsCornersApartAndTheChoiceAfterTheDeal
     expectButtonsOnScreen(*view, "table");
 
     // The in-game menu's options and the chat panel, in every language.
-    auto* menuIcon = dynamic_cast<BaseButton*>(find("ingameMenuIcon"));
-    ASSERT_TRUE(menuIcon);
-    menuIcon->dispatchEventWith(display::Event::TRIGGERED);
-    a().advance(1);
+    press("ingameMenuIcon");
     auto* menu = find("ingameMenu");
     ASSERT_TRUE(menu);
     expectLabelsFit(*menu, "in-game menu");
@@ -263,10 +271,7 @@ TEST_P(Screens, TheTableKeepsItsFeltRoundItsCornersApartAndTheChoiceAfterTheDeal
     EXPECT_FALSE(a().shoot("chat").empty());
     expectLabelsFit(*chatPanel, "chat panel");
     expectButtonsOnScreen(*chatPanel, "chat panel");
-    auto* chatClose = dynamic_cast<BaseButton*>(find("chatClose"));
-    ASSERT_TRUE(chatClose);
-    chatClose->dispatchEventWith(display::Event::TRIGGERED);
-    a().advance(1);
+    press("chatClose");
 
     // Giving up, as a player does it: the option of the open menu. The window's shade lies over
     // the whole table, the hand included.
@@ -275,9 +280,9 @@ TEST_P(Screens, TheTableKeepsItsFeltRoundItsCornersApartAndTheChoiceAfterTheDeal
     const Rectangle option = giveUpOption->getBounds(nullptr);
     a().window->stage().touchProcessor().tap(option.x + option.width / 2, option.y + option.height / 2);
     a().advance(1.5);
-    auto* giveUp = find("giveUpWin");
+    auto* giveUp = dynamic_cast<BaseWindow*>(find("giveUpWin"));
     ASSERT_TRUE(giveUp) << "the give-up window is open";
-    EXPECT_FALSE(a().shoot("giveup").empty());
+    expectWindowReads(*giveUp, "giveup");
     auto* shade = giveUp->findByName("shade");
     ASSERT_TRUE(shade);
     for (const auto& card : hand->cardViews())
@@ -285,8 +290,6 @@ TEST_P(Screens, TheTableKeepsItsFeltRoundItsCornersApartAndTheChoiceAfterTheDeal
     auto* header = giveUp->findByName("header");
     ASSERT_TRUE(header);
     EXPECT_FALSE(header->touchable()) << "the header picture takes no touches";
-    expectLabelsFit(*giveUp, "give-up window");
-    expectButtonsInside(*dynamic_cast<BaseWindow*>(giveUp), "give-up window");
 }
 
 TEST_P(Screens, TheScoreSheetResultsAndAlertsReadWell) {
@@ -298,16 +301,13 @@ TEST_P(Screens, TheScoreSheetResultsAndAlertsReadWell) {
     auto& t = a().table;
     t.seats[1].username = "Mehmet Öztürk";
     t.seats[3].username = "Muhammed Abdurrahman Yıldırımoğlu";
-    t.seats[3].username = "Muhammed Abdurrahman Yıldırımoğlu";
     for (int i = 0; i < 4; ++i) t.seats[static_cast<std::size_t>(i)].totalScore = -1320 + 700 * i;
     a().reply("MODEL_UPDATED", a().snapshot());
     a().advance(0.5);
 
     auto sheet = std::make_shared<ScoreWin>();
     a().open(sheet);
-    EXPECT_FALSE(a().shoot("scores").empty());
-    expectLabelsFit(*sheet, "score sheet");
-    expectButtonsInside(*sheet, "score sheet");
+    expectWindowReads(*sheet, "scores");
     // Neighbouring columns leave a gap a reader sees: at least a third of a text line.
     auto* totals0 = dynamic_cast<ui::Label*>(sheet->sheet()->findByName("total_0"));
     auto* totals1 = dynamic_cast<ui::Label*>(sheet->sheet()->findByName("total_1"));
@@ -319,9 +319,7 @@ TEST_P(Screens, TheScoreSheetResultsAndAlertsReadWell) {
 
     auto results = std::make_shared<KingResultWin>();
     a().open(results);
-    EXPECT_FALSE(a().shoot("results").empty());
-    expectLabelsFit(*results, "results");
-    expectButtonsInside(*results, "results");
+    expectWindowReads(*results, "results");
     for (int place = 1; place <= 4; ++place) {
         auto* row = results->findByName("resultRow_" + std::to_string(place));
         ASSERT_TRUE(row);
@@ -339,9 +337,7 @@ TEST_P(Screens, TheScoreSheetResultsAndAlertsReadWell) {
     // The longest message a one-line alert is given.
     auto alert = std::make_shared<AlertWindow>("T_PurchaseValidationFail");
     a().open(alert);
-    EXPECT_FALSE(a().shoot("alert").empty());
-    expectLabelsFit(*alert, "alert");
-    expectButtonsInside(*alert, "alert");
+    expectWindowReads(*alert, "alert");
     auto* header = alert->findByName("header");
     ASSERT_TRUE(header);
     EXPECT_FALSE(header->touchable());
