@@ -15,6 +15,7 @@
 #include "components/BaseButton.h"
 #include "components/BaseWindow.h"
 #include "components/IngameMenu.h"
+#include "components/TierMenu.h"
 #include "controllers/LayoutController.h"
 #include "display/Image.h"
 #include "display/Quad.h"
@@ -192,6 +193,13 @@ TEST_P(Screens, TheLobbyAndTheTierMenuFillTheScreenWithEveryControlOnIt) {
     EXPECT_FALSE(a().shoot("tiers").empty());
     expectButtonsOnScreen(*lobby, "tier menu");
     expectLabelsFit(*lobby, "tier menu");
+    // The last page holds the largest amounts.
+    auto* tiers = dynamic_cast<TierMenu*>(find("tierMenu"));
+    ASSERT_TRUE(tiers);
+    tiers->setPage(3);
+    a().advance(1);
+    EXPECT_FALSE(a().shoot("tiers-last").empty());
+    expectLabelsFit(*tiers, "tier menu's last page");
 }
 
 TEST_P(Screens, TheTableKeepsItsFeltRoundItsCornersApartAndTheChoiceAfterTheDeal) {
