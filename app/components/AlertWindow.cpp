@@ -28,6 +28,10 @@ void AlertWindow::draw() {
     label_ =
         uiFactory->getLabel(text, TF_SIZE, TF_WIDTH, height, nullptr, "MyriadBold", 0xFFFFFF, "center", wrap);
     label_->setName("alertText");
+    // A one-line text longer than its width (a long translation, a server's message) wraps in
+    // the same box instead of running past the window, and shrinks if it is longer still.
+    if (!wrap && label_->textWidth() > label_->boxWidth()) label_->setWordWrap(true);
+    fitText(*label_);
     addElement(label_);
     addHorizontalSeparator();
 }

@@ -1,5 +1,6 @@
 #include "components/BaseButton.h"
 
+#include "components/BaseComponent.h"
 #include "controllers/SoundController.h"
 
 BaseButton::~BaseButton() {
@@ -10,7 +11,10 @@ BaseButton::~BaseButton() {
 void BaseButton::setLabel(std::shared_ptr<ui::Label> label) {
     if (labelTF_ && labelTF_ != label) removeChild(labelTF_.get());
     labelTF_ = std::move(label);
-    if (labelTF_) addChild(labelTF_);
+    if (!labelTF_) return;
+    // The longest of the three languages' texts still fits the button.
+    BaseComponent::fitText(*labelTF_);
+    addChild(labelTF_);
 }
 
 void BaseButton::trigger() {

@@ -1,6 +1,7 @@
 #include "components/BaseComponent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "controllers/AssetsController.h"
@@ -11,6 +12,7 @@
 #include "controllers/UserInterfaceFactory.h"
 #include "di/ServiceContainer.h"
 #include "display/Filter.h"
+#include "ui/Label.h"
 
 namespace {
 
@@ -229,4 +231,21 @@ void BaseComponent::destroy() {
         a->kill();
     }
     destroyed_ = true;
+}
+
+void BaseComponent::fitText(ui::Label& label) {
+    // Below this a text is no longer read; it is the floor of the shrinking.
+    constexpr float kSmallest = 6;
+    for (int step = 0; step < 24 && !label.text().empty(); ++step) {
+        const float size = label.format().size;
+        float share = 1;
+        if (label.wordWrap()) {
+            const float h = label.textHeight();
+            if (h > label.boxHeight() && h > 0) share = 0.93f;
+        } else if (const float w = label.textWidth(); w > label.boxWidth() && w > 0) {
+            share = label.boxWidth() / w;
+        }
+        if (share >= 1 || size <= kSmallest) return;
+        label.setFontSize(std::max(kSmallest, std::floor(size * std::min(share, 0.97f))));
+    }
 }

@@ -22,6 +22,9 @@ class LayoutController;
 class UserInterfaceFactory;
 class TooltipManager;
 class AssetsController;
+namespace ui {
+class Label;
+}
 
 class BaseComponent : public display::Sprite {
 public:
@@ -76,6 +79,11 @@ public:
         return _listenerMap.addMap(target, type, std::move(fn));
     }
     const ListenerMap& listenerMap() const { return _listenerMap; }
+
+    // Shrinks a label's text size until its text fits the label's box: one line within its
+    // width, wrapped lines within its height. A text that fits keeps its size. Translations
+    // differ in length; this keeps the longest of them inside the button or box drawn for it.
+    static void fitText(ui::Label& label);
 
     // Random numbers in [0, 1) for the shake (tests may fix them).
     static void setRandomSource(std::function<double()> source);

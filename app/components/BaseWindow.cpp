@@ -77,6 +77,26 @@ void BaseWindow::sizeBackground() {
     _winBackground->setHeight(static_cast<float>(_container->height() + 2 * vMargin));
     _winBackground->setPosition(static_cast<float>(_container->x() - hMargin),
                                 static_cast<float>(_container->y() - vMargin));
+    sized_ = true;
+}
+
+void BaseWindow::encloseLateContent() {
+    // What is added to the column after sizing (the main buttons) goes below the last row; the
+    // background grows down to keep it inside, with the same margin as above the content, rather
+    // than leave the buttons hanging over its border.
+    // A row of buttons wider than the content widens it the same way, about the same centre.
+    if (!sized_ || !_winBackground || !_container) return;
+    const double bottom = _container->y() + _container->height() + layout->relWidth(V_MARGIN);
+    const double top = _winBackground->y();
+    if (bottom > top + _winBackground->height()) _winBackground->setHeight(static_cast<float>(bottom - top));
+    const double width = _container->width() + 2 * layout->relWidth(H_MARGIN);
+    if (width > _winBackground->width()) {
+        // The column grew to the right from where it stood: it is centred on the screen again.
+        layout->horizontalAlignCenter(*_container);
+        const double centre = _winBackground->x() + _winBackground->width() / 2.0;
+        _winBackground->setWidth(static_cast<float>(width));
+        _winBackground->setX(static_cast<float>(centre - width / 2));
+    }
 }
 
 display::Rectangle BaseWindow::backgroundBounds() const {
@@ -96,6 +116,7 @@ void BaseWindow::addElement(const display::DisplayObjectPtr& element, bool autoX
     if (!element) return;
     if (!_currentRow) {
         _container->addChild(element);
+        encloseLateContent();
         return;
     }
     if (autoX && _currentRow->numChildren() > 0) {
@@ -103,10 +124,12 @@ void BaseWindow::addElement(const display::DisplayObjectPtr& element, bool autoX
         element->setX(static_cast<float>(_currentRow->width() + step));
     }
     _currentRow->addChild(element);
+    encloseLateContent();
 }
 
 void BaseWindow::endRow() {
     _currentRow.reset();
+    encloseLateContent();
 }
 
 std::shared_ptr<display::DisplayObject> BaseWindow::addSpacer(double width, double height) {
@@ -185,6 +208,9 @@ std::shared_ptr<display::Image> BaseWindow::drawHeader(const std::string& texId,
     const display::Rectangle bg = backgroundBounds();
     auto image = assets->getImage(texId);
     image->setName("header");
+    // A decoration: it reaches over the window's edge and must not catch the touches of what
+    // lies under it (the buttons added after sizing).
+    image->setTouchable(false);
     image->setPivot(image->width() / 2, image->height() / 2);
     layout->propHeightScale(*image, nullptr, height);
     image->setPosition(static_cast<float>(layout->relX(x, &bg)), static_cast<float>(layout->relY(y, &bg)));
@@ -197,6 +223,7 @@ std::shared_ptr<display::Image> BaseWindow::drawHeader(const std::string& texId,
         label = uiFactory->getLabel(*labelText, kHeaderLabelText * lr.height, lr.width, lr.height, &pic,
                                     "MyriadBold");
         label->setName("headerLabel");
+        label->setTouchable(false);
         label->setPivot(label->boxWidth() / 2, label->boxHeight() / 2);
         label->setPosition(image->x(), image->y());
         addChild(label);

@@ -111,10 +111,12 @@ protected:
 
 private:
     void sizeBackground();
+    void encloseLateContent();
     void onFadeOutComplete();
 
     bool modal_;
     bool closeStarted_ = false;
+    bool sized_ = false;
 };
 
 using BaseWindowPtr = std::shared_ptr<BaseWindow>;

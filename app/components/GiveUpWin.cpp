@@ -43,8 +43,7 @@ void GiveUpWin::draw() {
 }
 
 void GiveUpWin::drawAfterSizing() {
-    // The header reaches over the buttons; it only decorates.
-    if (auto header = drawHeader("diceWindowHeader", HEADER_HEIGHT)) header->setTouchable(false);
+    drawHeader("diceWindowHeader", HEADER_HEIGHT);
     addSpacer(1, 2);
     startRow();
     auto confirm = uiFactory->getButton(BUT_WIDTH, BUT_HEIGHT, locale->getTranslation("T_Confirm"), "redBut");

@@ -104,6 +104,7 @@ void IngameMenu::addOption(const std::string& id, std::function<void()> action) 
     auto label = uiFactory->getLabel(locale->getTranslation(std::string("T_") + id), TEXT_SIZE, OPTION_WIDTH,
                                      OPTION_HEIGHT);
     label->setName(id);
+    fitText(*label);
     label->setTouchable(true);
     options_->addChild(label);
     actions_[id] = std::move(action);
@@ -186,6 +187,7 @@ void IngameMenu::showChatTooltip() {
     tip->addChild(box);
     auto text = uiFactory->getLabel(locale->getTranslation("T_ChatTooltip"), TEXT_SIZE * 0.6, kTooltipWidth,
                                     kTooltipHeight);
+    fitText(*text);
     tip->addChild(text);
     const auto chatBounds = chatBut_->getBounds(this);
     tip->setPosition(static_cast<float>(main_->x() - box->width()),

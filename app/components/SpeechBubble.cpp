@@ -27,14 +27,19 @@ void SpeechBubble::create() {
     bg_->setVisible(false);
     addChild(bg_);
 
-    double leftCap = 0;
-    if (auto grid = UserInterfaceFactory::getScale9Rect("speechBubble")) leftCap = grid->x * h / texHeight;
-    const double offset = leftCap + layout->relWidth(kTextGap);
+    double leftCap = 0, rightCap = 0;
+    if (auto grid = UserInterfaceFactory::getScale9Rect("speechBubble")) {
+        leftCap = grid->x * h / texHeight;
+        if (bg_->texture()) rightCap = (bg_->texture()->width() - grid->x - grid->width) * h / texHeight;
+    }
+    textOffset_ = leftCap + layout->relWidth(kTextGap);
+    textEndGap_ = rightCap + layout->relWidth(kTextGap);
     label_ = uiFactory->getLabel("", kTextSize * height_, kTextWidth, kTextHeight * height_, nullptr,
                                  "MyriadBoldCond", TEXT_COLOUR, mirror_ ? "right" : "left", false, "bold");
     label_->setName("bubbleText");
+    textSize_ = label_->format().size;
     label_->setY(static_cast<float>(kTextTop * h));
-    label_->setX(static_cast<float>(mirror_ ? -offset - label_->width() : offset));
+    placeText(label_->width());
     label_->setAlpha(0);
     label_->setVisible(false);
     addChild(label_);
@@ -53,6 +58,11 @@ void SpeechBubble::showText(const std::string& text) {
     for (unsigned char c : text)
         if ((c & 0xC0) != 0x80) ++chars;
     targetWidth_ = restWidth_ + layout->relWidth(std::min(MAX_WIDEN, static_cast<double>(chars)));
+    // The text gets the whole inside of the widened bubble, and a text wider than that (wide
+    // letters, or more than the widening's cap) shrinks rather than be cut off at the bubble.
+    placeText(std::max(1.0, targetWidth_ - textOffset_ - textEndGap_));
+    label_->setFontSize(static_cast<float>(textSize_));
+    fitText(*label_);
 
     auto tl = tween::timeline();
     tl->to(bg_, BUB_FADE_IN, {{"autoAlpha", 1}}, {}, 0.0);
@@ -63,4 +73,9 @@ void SpeechBubble::showText(const std::string& text) {
     tl->to(bg_, BUB_FADE_DUR, {{"autoAlpha", 0}}, {}, HOLD_MSG + TEXT_FADE_DUR + EXP_DUR);
     showing_ = tl;
     addTween(tl);
+}
+
+void SpeechBubble::placeText(double width) {
+    label_->setWidth(static_cast<float>(width));
+    label_->setX(static_cast<float>(mirror_ ? -textOffset_ - width : textOffset_));
 }

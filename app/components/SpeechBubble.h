@@ -37,11 +37,14 @@ public:
     double targetWidth() const { return targetWidth_; }
 
 private:
+    void placeText(double width);
     double height_;
     bool mirror_;
     std::shared_ptr<display::NineSliceImage> bg_;
     std::shared_ptr<ui::Label> label_;
     double restWidth_ = 0;
     double targetWidth_ = 0;
+    // Where the text starts inside the bubble and how far before its end it stops; its size.
+    double textOffset_ = 0, textEndGap_ = 0, textSize_ = 0;
     tween::TimelinePtr showing_;
 };

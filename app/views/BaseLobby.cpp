@@ -54,10 +54,7 @@ constexpr float kXpTargetX = 0.85f, kXpTargetY = 0.15f;
 
 // Longer translations shrink to their label's width rather than run under the button's picture.
 void fitLabel(const std::shared_ptr<BaseButton>& button) {
-    const auto& label = button ? button->labelTF() : nullptr;
-    if (!label) return;
-    if (const float w = label->textWidth(); w > label->width() && w > 0)
-        label->setFontSize(std::floor(label->format().size * label->width() / w));
+    if (button && button->labelTF()) BaseComponent::fitText(*button->labelTF());
 }
 
 }  // namespace

@@ -96,10 +96,18 @@ void BaseView::setBackground(const std::string& texId) {
     _bg = assets->getImage(texId);
     _bg->setName("background");
     addChild(_bg);
-    layout->propHeightScale(*_bg, nullptr, 100);
-    layout->horizontalAlignCenter(*_bg);
-    _bg->setY(0);
+    coverScreen(*_bg);
     addTween(tween::from(_bg, BG_FADE_IN, {{"alpha", 0}}));
+}
+
+void BaseView::coverScreen(display::DisplayObject& picture) const {
+    // The full screen height, as the art is drawn for 16:9; on a wider screen (a 19.5:9 phone)
+    // the full width instead, so no bare bars show at the sides. Never stretched: the picture
+    // keeps its aspect and what overflows is centred off the screen.
+    layout->propHeightScale(picture, nullptr, 100);
+    if (picture.width() < layout->relWidth(100)) layout->propWidthScale(picture, nullptr, 100);
+    layout->horizontalAlignCenter(picture);
+    layout->verticalAlignMiddle(picture);
 }
 
 void BaseView::showButtons(const std::string& replayEventType) {
@@ -159,6 +167,9 @@ std::shared_ptr<display::Sprite> BaseView::drawGameTier() {
         uiFactory->getLabel(locale->getTranslation("T_Prize") + " : " + prize + "$", kPrizeTextSize,
                             kPrizeWidth, kPrizeHeight, &iconRect, "MyriadBoldCond", C_Color::PRIZE_GOLD);
     label->setName("tierPrize");
+    // Wider than the badge in some languages and for the large prizes: it shrinks, rather than
+    // run off the screen's edge.
+    fitText(*label);
     label->setPosition(icon->x(), icon->y() + icon->height());
     badge->addChild(label);
     return badge;

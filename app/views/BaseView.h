@@ -31,7 +31,7 @@ public:
     void postConstruct() override;
     bool viewAssetsLoaded() const { return assetsLoaded_; }
 
-    // Replaces the background: full screen height, centred, faded in.
+    // Replaces the background: covering the screen without distortion, centred, faded in.
     void setBackground(const std::string& texId);
     // A new play of the same mini-game in this screen (the game controller calls it on a replay).
     virtual void resetGame() {}
@@ -54,6 +54,8 @@ protected:
     // The table's gift button: enabled once the gift countdown is complete, hidden when the gift
     // arrives (with a coin flight to the screen's corner).
     std::shared_ptr<BaseButton> drawGiftButton();
+    // Scales a full-screen picture to cover the whole screen keeping its aspect, centred.
+    void coverScreen(display::DisplayObject& picture) const;
 
     // Paths of the asset files this screen loads for itself (relative ones are in the app folder);
     // set by a subclass in its constructor.

@@ -138,6 +138,8 @@ void ContractSelector::onTriggered(const Entry& entry) {
 void ContractSelector::onModelUpdate(di::Event&) {
     if (!model_ || _buttons.empty()) return;
     if (_prevState && *_prevState == model_->state) return;
+    if (dealWait_) dealWait_->kill();
+    dealWait_.reset();
     if (model_->isState(C_King::SELECT_CONTRACT)) {
         showChoice();
     } else if (model_->isState(C_King::GAME_RUNNING)) {
@@ -150,6 +152,14 @@ void ContractSelector::onModelUpdate(di::Event&) {
 }
 
 void ContractSelector::showChoice() {
+    if (dealing_ && dealing_()) {
+        dealWait_ = tween::delayedCall(DEAL_POLL, [this] {
+            dealWait_.reset();
+            if (!destroyed() && model_ && model_->isState(C_King::SELECT_CONTRACT)) showChoice();
+        });
+        addTween(dealWait_);
+        return;
+    }
     setTouchable(true);
     addTween(tween::to(shared_from_this(), FADE, {{"autoAlpha", 1}}));
     const KingPlayerModel* me = model_->me();
@@ -196,6 +206,9 @@ void ContractSelector::showBadge() {
 void ContractSelector::destroy() {
     if (destroyed()) return;
     if (model_) model_->off(KingEvent::MODEL_UPDATE, this, &ContractSelector::onModelUpdate);
+    dealing_ = nullptr;
+    if (dealWait_) dealWait_->kill();
+    dealWait_.reset();
     BaseComponent::destroy();
     _buttons.clear();
 }

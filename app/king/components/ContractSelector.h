@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ public:
     static constexpr double BADGE_Y = 5;
     static constexpr double DISABLED_ALPHA = 0.25;
     static constexpr std::uint32_t LABEL_COLOUR = 0xFFDC4C;
+    // How often a choice that waits for the deal looks again, seconds.
+    static constexpr double DEAL_POLL = 0.1;
 
     struct Entry {
         BaseButtonPtr button;
@@ -39,6 +42,9 @@ public:
     // Builds the ten buttons and hides the selector at once.
     void create() override;
     void bindTo(const std::shared_ptr<KingModel>& model);
+    // While `dealing` says so (the own hand's cards are still flying in), the choice of a
+    // contract waits, so that it does not cover the deal; it shows as soon as the hand is in.
+    void waitForDeal(std::function<bool()> dealing) { dealing_ = std::move(dealing); }
 
     const std::vector<Entry>& buttons() const { return _buttons; }
     // The trump button of a suit, or the negative button of a contract id; null for neither.
@@ -60,4 +66,6 @@ private:
     std::shared_ptr<KingModel> model_;
     std::vector<Entry> _buttons;
     std::optional<std::string> _prevState;
+    std::function<bool()> dealing_;
+    tween::TweenPtr dealWait_;
 };

@@ -168,3 +168,11 @@ void HandZoneComp::destroy() {
     touchTokens_.clear();
     CardZoneComp::destroy();
 }
+
+bool HandZoneComp::settling() const {
+    if (layoutPending()) return true;
+    for (const auto& card : cardViews())
+        // Also a move still waiting for its turn in the stagger.
+        if (!tween::tweensOf(card.get()).empty()) return true;
+    return false;
+}

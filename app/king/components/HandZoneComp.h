@@ -39,6 +39,8 @@ public:
     const std::vector<std::pair<const CardComp*, double>>& lastLayoutDelays() const { return delays_; }
 
     void destroy() override;
+    // Cards are still on their way into the fan: a layout is pending or a card still moves.
+    bool settling() const;
 
 protected:
     void cardArrived(const CardCompPtr& card) override;

@@ -113,6 +113,7 @@ void KingPlayerAvatar::create() {
         score_ = uiFactory->getLabel("", SCORE_TEXT, 100, scoreH, &box_, "MyriadBoldCond", 0xFFFFFF, "left");
         score_->setPosition(gx + fw + gap, gy + (fh - score_->height()) / 2);
     }
+    nameSize_ = name_->format().size;
     addChild(name_);
     score_->setAlpha(0);
     score_->setVisible(false);
@@ -180,7 +181,13 @@ bool KingPlayerAvatar::stateIs(std::string_view s) const {
 
 void KingPlayerAvatar::update(const KingPlayerModel& seat) {
     if (!group_) return;
-    name_->setText(seat.username ? StringUtil::shortenFbName(*seat.username) : std::string());
+    const std::string name = seat.username ? StringUtil::shortenFbName(*seat.username) : std::string();
+    if (name != name_->text()) {
+        // A long first name shrinks to the seat's width instead of running off the table's edge.
+        name_->setText(name);
+        name_->setFontSize(static_cast<float>(nameSize_));
+        fitText(*name_);
+    }
     if (level_->text().empty() && seat.level != 0) level_->setText(std::to_string(seat.level));
 
     if (!seat.avatar.empty() && seat.avatar != picture_->url()) {

@@ -106,6 +106,7 @@ private:
     std::shared_ptr<ui::Label> level_;
     std::shared_ptr<display::Image> arrow_;
     std::shared_ptr<BaseComponent> bubble_;
+    double nameSize_ = 0;
     std::shared_ptr<ImageLoader> gift_;
     std::string lastBubble_;
 };

@@ -18,7 +18,9 @@
 #include "ui/Label.h"
 
 namespace {
-constexpr double kPtsX = 42, kCoinX = 48, kXpEnd = 5;
+// The coin column stands halfway between the points and the experience, not right beside the
+// points: "700 400" would read as one number.
+constexpr double kPtsX = 42, kCoinX = 63, kXpEnd = 5;
 constexpr double kIconWidth = 6, kIconHeight = 5;
 constexpr double kNameWidth = 30;
 constexpr display::Rectangle kHeaderRect{0, 0, 60, 12};
@@ -59,11 +61,15 @@ void KingResultWin::draw() {
         return row;
     };
     // Every column is kIconWidth wide at its x; its header and its figures are centred in it.
+    // A figure may be wider than its header (a top tier's reward): its box reaches a column's
+    // width to either side, and it shrinks if it needs more.
     auto centredUnder = [&](display::Sprite& row, const std::string& name, const std::string& text,
                             double x) {
-        auto label = uiFactory->getLabel(text, TEXT_SIZE, kIconWidth, ROW_HEIGHT, nullptr, "MyriadBoldCond");
+        auto label =
+            uiFactory->getLabel(text, TEXT_SIZE, 2 * kIconWidth, ROW_HEIGHT, nullptr, "MyriadBoldCond");
         label->setName(name);
-        label->setX(static_cast<float>(at(x)));
+        label->setX(static_cast<float>(at(x) - layout->relWidth(kIconWidth / 2)));
+        fitText(*label);
         row.addChild(label);
     };
 
@@ -98,6 +104,10 @@ void KingResultWin::draw() {
                 uiFactory->getLabel(std::to_string(place) + ". " + seat->username.value_or(""), TEXT_SIZE,
                                     kNameWidth, ROW_HEIGHT, nullptr, "MyriadBoldCond", 0xFFFFFF, "left");
             name->setName("name");
+            // A long name shrinks before it reaches the points.
+            name->setWidth(
+                static_cast<float>(std::min<double>(name->boxWidth(), at(kPtsX) - layout->relWidth(1))));
+            fitText(*name);
             row->addChild(name);
             // The points sit under the "T_Pts" label, which is kIconWidth wide at kPtsX.
             centredUnder(*row, "points", std::to_string(seat->totalScore), ptsCentre);

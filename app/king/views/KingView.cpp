@@ -1,5 +1,6 @@
 #include "king/views/KingView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <type_traits>
@@ -48,12 +49,13 @@ void KingView::create() {
     table_ = assets->getImage(tableTexture());
     table_->setName("tablePicture");
     table_->setTouchable(false);
-    table_->setWidth(static_cast<float>(layout->relWidth(100)));
-    table_->setHeight(static_cast<float>(layout->relHeight(100)));
+    // Drawn for 16:9: on other shapes it covers the screen rather than stretch the felt.
+    coverScreen(*table_);
     addChild(table_);
 
-    const Rect picture{0, 0, table_->width(), table_->height()};
-    tableRect = layout->subRect(0, 0, 100, TABLE_AREA_HEIGHT, &picture);
+    // The table area is laid out on the screen the picture covers, so that nothing of it lies
+    // on a part of the picture that overflows the screen.
+    tableRect = layout->subRect(0, 0, 100, TABLE_AREA_HEIGHT, &layout->visVP);
     for (std::size_t s = 0; s < 4; ++s) {
         const auto& d = DIR_VECTORS[s];
         double y = 50 - d.y * 41;
@@ -80,7 +82,12 @@ void KingView::create() {
     layout->horizontalAlignRight(*tier, nullptr, TIER_RIGHT);
     layout->verticalAlignBottom(*tier, nullptr, TIER_BOTTOM);
 
-    drawGiftButton();
+    // The gift button shares the bottom-right corner and a full hand reaches into it: the badge
+    // stands above both, whether or not the button shows yet, so the prize never hides.
+    auto gift = drawGiftButton();
+    double badgeBottom = layout->relY(OWN_HAND_RECT.y - TIER_OVER_HAND);
+    if (gift) badgeBottom = std::min(badgeBottom, gift->y() - layout->relHeight(TIER_OVER_GIFT));
+    tier->setY(static_cast<float>(badgeBottom - tier->height()));
 
     if (purchaseController)
         addMap(purchaseController, AppEvent::MODEL_UPDATED, this, &KingView::onPurchasesUpdated);
@@ -150,10 +157,8 @@ void KingView::buildGame() {
         addChild(game_);
     auto& layer = *game_;
 
-    const Rect picture{0, 0, table_->width(), table_->height()};
-    auto selector = std::make_shared<ContractSelector>(picture);
+    auto selector = std::make_shared<ContractSelector>(layout->visVP);
     selector->setName("contractSelector");
-    selector->setPosition(table_->x(), table_->y());
     layer.addChild(selector);
     selector->create();
     selector->bindTo(kingModel);
@@ -181,6 +186,13 @@ void KingView::buildGame() {
         const Rect handPlace = mine ? layout->subRectFromRect(HAND_RECTS[0]) : seatRect(s);
         auto hand = addZone<HandZoneComp>(layer, "handZone_" + std::to_string(s), handPlace, mine);
         hand->bindTo(seat->hand, seat);
+        if (mine) {
+            std::weak_ptr<HandZoneComp> weakHand = hand;
+            selector->waitForDeal([weakHand] {
+                auto h = weakHand.lock();
+                return h && h->settling();
+            });
+        }
     }
 
     auto play = addZone<PlayZoneComp>(layer, "playZone", layout->subRect(30, 20, 40, 60, &tableRect), false);

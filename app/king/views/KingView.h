@@ -36,6 +36,9 @@ public:
     static constexpr Rect CARD_RECT{0, 0, 22, 32};
     static constexpr double CHAT_FADE = 0.5;
     static constexpr double TIER_RIGHT = 1, TIER_BOTTOM = 1.5;
+    // Gaps below the tier badge: to the gift button, and to the top of the own hand's area
+    // (over which the middle cards of the fan rise a little).
+    static constexpr double TIER_OVER_GIFT = 1, TIER_OVER_HAND = 3;
     static constexpr const char* DEFAULT_TABLE_ITEM = "1";
 
     // The layout tables, in percent, computed again each time a table is created: the table area

@@ -6,9 +6,11 @@
 #include "ComponentKit.h"
 #include "components/BaseComponent.h"
 #include "controllers/LayoutController.h"
+#include "controllers/UserInterfaceFactory.h"
 #include "display/Filter.h"
 #include "display/Quad.h"
 #include "tween/Manager.h"
+#include "ui/Label.h"
 
 namespace {
 
@@ -213,6 +215,39 @@ TEST_F(ComponentTest, SimpleShineGoesWhenDoneOrWhenTheObjectLeavesTheStage) {
     clock.advance(4);
     EXPECT_FLOAT_EQ(shine->position, -4.5f);
     EXPECT_EQ(c->filter(), shine) << "the sweep's filter stays";
+}
+
+TEST(FitText, TextsShrinkUntilTheyFitTheirBoxAndOnlyThen) {
+    struct Case {
+        const char* what;
+        std::string text;
+        float width, height;
+        bool wrap;
+    };
+    const std::string longText = "Kupa Papazı Almaz, Son İki Almaz, Erkek Almaz";
+    for (const Case& c :
+         {Case{"fits already", "OK", 200, 40, false}, Case{"one line too wide", longText, 150, 40, false},
+          Case{"wrapped lines too tall", longText + " " + longText, 150, 40, true},
+          Case{"far too wide", longText + longText + longText, 40, 40, false}}) {
+        auto label =
+            kit().factory->getLabel(c.text, 4, 10, 10, nullptr, "MyriadBold", 0xFFFFFF, "center", c.wrap);
+        label->setSize(c.width, c.height);
+        const float before = label->format().size;
+        const bool fitted = c.wrap ? label->textHeight() <= c.height : label->textWidth() <= c.width;
+        BaseComponent::fitText(*label);
+        if (fitted) {
+            EXPECT_FLOAT_EQ(label->format().size, before) << c.what;
+            continue;
+        }
+        EXPECT_LT(label->format().size, before) << c.what;
+        if (label->format().size > 6) {
+            if (c.wrap)
+                EXPECT_LE(label->textHeight(), c.height) << c.what;
+            else
+                EXPECT_LE(label->textWidth(), c.width) << c.what;
+        }
+        EXPECT_GE(label->format().size, 6) << c.what << ": never below a readable size";
+    }
 }
 
 }  // namespace

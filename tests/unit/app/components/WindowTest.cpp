@@ -7,6 +7,7 @@
 #include "components/AlertWindow.h"
 #include "components/BaseButton.h"
 #include "controllers/LayoutController.h"
+#include "display/Image.h"
 #include "display/Quad.h"
 #include "tween/Manager.h"
 #include "ui/Label.h"
@@ -95,12 +96,51 @@ TEST_F(WindowTest, MoneyRowPutsTheCoinOnTheCentreLineAndTheAmountPlainly) {
     EXPECT_NEAR(text.x - coin.right(), kit().layout->relWidth(0.5), 0.01);
 }
 
-TEST_F(WindowTest, ButtonAddedAfterSizingHangsBelowTheLastRow) {
+TEST_F(WindowTest, ButtonAddedAfterSizingGoesBelowTheLastRowAndTheBackgroundGrowsAroundIt) {
     auto w = show(std::make_shared<RowsWindow>());
     const display::Rectangle bg = w->winBackground()->getBounds(w.get());
     w->container()->validate();
     const display::Rectangle but = w->lateButton->getBounds(w.get());
-    EXPECT_NEAR(but.y, bg.bottom() - 44, 0.5);
+    const auto& items = w->container()->children();
+    ASSERT_GE(items.size(), 2u);
+    const display::Rectangle lastRow = items[items.size() - 2]->getBounds(w.get());
+    EXPECT_NEAR(but.y, lastRow.bottom(), 0.5);
+    // The background keeps the button inside with the margin it keeps above the content (44).
+    EXPECT_NEAR(bg.bottom(), but.bottom() + 44, 0.5);
+    EXPECT_NEAR(w->container()->getBounds(w.get()).y - bg.y, 44, 0.5);
+}
+
+// A window whose buttons, added after sizing, make a row wider than its content.
+class WideButtonsWindow : public BaseWindow {
+protected:
+    void draw() override { addSpacer(10, 10); }
+    void drawAfterSizing() override {
+        header = drawHeader("diceWindowHeader", 12, 50, 0, std::string("Title"));
+        startRow();
+        for (int i = 0; i < 3; ++i) addButton("T_OK");
+        endRow();
+    }
+
+public:
+    std::shared_ptr<display::Image> header;
+};
+
+TEST_F(WindowTest, ARowOfButtonsWiderThanTheContentWidensTheBackgroundAboutItsCentre) {
+    auto w = show(std::make_shared<WideButtonsWindow>());
+    const display::Rectangle bg = w->winBackground()->getBounds(w.get());
+    EXPECT_NEAR(bg.x + bg.width / 2, 640, 1);
+    const auto& items = w->container()->children();
+    ASSERT_FALSE(items.empty());
+    const display::Rectangle row = items.back()->getBounds(w.get());
+    EXPECT_NEAR(row.x - bg.x, 77, 1) << "the side margin (6 % of the width)";
+    EXPECT_NEAR(bg.right() - row.right(), 77, 1);
+    EXPECT_NEAR(bg.bottom() - row.bottom(), 44, 1);
+    // The header decorates: its picture and its label let touches through to what lies under.
+    ASSERT_TRUE(w->header);
+    EXPECT_FALSE(w->header->touchable());
+    auto* label = w->findByName("headerLabel");
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->touchable());
 }
 
 TEST_F(WindowTest, CloseFadesOutAfterADelayAndHandsTheWindowBack) {

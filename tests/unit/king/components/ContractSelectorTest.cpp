@@ -134,5 +134,29 @@ TEST_F(ContractSelectorTest, UnknownContractShowsNoBadge) {
     for (const auto& e : selector->buttons()) EXPECT_FALSE(e.button->visible());
 }
 
+TEST_F(ContractSelectorTest, TheChoiceWaitsForTheDealAndAStateChangeEndsTheWait) {
+    bool dealing = true;
+    selector->waitForDeal([&dealing] { return dealing; });
+    to("SELECT_CONTRACT");
+    EXPECT_FALSE(selector->visible()) << "the cards are still flying in";
+    EXPECT_FALSE(selector->touchable());
+    dealing = false;
+    advance(ContractSelector::DEAL_POLL + ContractSelector::FADE + 0.1);
+    EXPECT_TRUE(selector->visible());
+    EXPECT_FLOAT_EQ(selector->alpha(), 1);
+    EXPECT_TRUE(selector->touchable());
+
+    // A choice still waiting when the game starts does not show late over the running game.
+    to("WAITING_FOR_PLAYERS");
+    dealing = true;
+    to("SELECT_CONTRACT");
+    table.contract = 3;
+    to("GAME_RUNNING");
+    dealing = false;
+    advance(1);
+    EXPECT_FALSE(selector->touchable()) << "the badge only informs";
+    EXPECT_FALSE(button("trump_CLUB").touchable());
+}
+
 }  // namespace
 }  // namespace tabletest
