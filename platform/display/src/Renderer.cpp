@@ -122,11 +122,18 @@ void Renderer::renderStage(Stage& stage) {
         SDL_SetRenderDrawColor(sdl_, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
         SDL_RenderClear(sdl_);
     }
-    if (!shown) return;
+    if (!shown) {
+        SDL_RenderFlush(sdl_);
+        return;
+    }
     hiding_ = occluder_ != nullptr;
     stage.render(*this, stage.transformationMatrix(), stage.alpha());
     hiding_ = false;
     occluder_ = nullptr;
+    // SDL queues draws until something needs them done. A caller that does not present (a
+    // benchmark, a test drawing into memory) would otherwise pile up frame after frame, and the
+    // frame that finally switches targets would run them all.
+    SDL_RenderFlush(sdl_);
 }
 
 SDL_Point Renderer::targetSize() const {
