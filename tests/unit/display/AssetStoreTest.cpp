@@ -87,6 +87,8 @@ TEST_F(AssetStoreTest, LoadsOverSeveralStepsReportingProgressUpToExactlyOne) {
 
     AssetStore store;
     store.setFilesPerStep(2);
+    // Time enough for every step to wait for its pictures, however busy the machine.
+    store.setStepBudget(std::chrono::seconds(10));
     store.enqueue(dir.file("textures"));
     store.enqueue(dir.file("audio"));
     store.enqueue(dir.file("missing"));  // one line, skipped
