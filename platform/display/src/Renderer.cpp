@@ -182,10 +182,11 @@ bool Renderer::endCache(bool outer) {
 
 void Renderer::drawObject(DisplayObject& obj, const Matrix& world, float parentAlpha) {
     if (!obj.visible() || obj.alpha() <= 0) return;
+    bool holdsOccluder = false;
     if (hiding_ && targets_.size() == 1) {
         if (&obj == occluder_) {
             hiding_ = false;
-        } else if (!onOccluderPath(obj)) {
+        } else if (!(holdsOccluder = onOccluderPath(obj))) {
             ++hidden_;
             return;
         }
@@ -199,6 +200,9 @@ void Renderer::drawObject(DisplayObject& obj, const Matrix& world, float parentA
     else
         obj.render(*this, world, a);
     blend_ = saved;
+    // The occluder was not drawn after all (a layout that ran while drawing moved or hid it):
+    // what comes after it is drawn.
+    if (holdsOccluder) hiding_ = false;
 }
 
 void Renderer::drawTexture(const Texture& tex, const Rectangle& local, const Matrix& world, float alpha,

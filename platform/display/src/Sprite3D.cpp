@@ -177,7 +177,8 @@ void Sprite3D::updateGrid() {
 bool Sprite3D::updateProjection(Renderer& r, const Matrix& flat) {
     SDL_Point size = r.targetSize();
     if (projectedValid_ && projected_ && projected_->tex && projectedVersion_ == contentVersion_ &&
-        projectedFlat_ == flat && projectedTarget_ == r.currentTarget())
+        projectedFlat_ == flat && projectedTarget_ == r.currentTarget() && projectedTargetSize_.x == size.x &&
+        projectedTargetSize_.y == size.y)
         return true;
     projectedValid_ = false;
     constexpr int n = (kGrid + 1) * (kGrid + 1);
@@ -236,6 +237,7 @@ bool Sprite3D::updateProjection(Renderer& r, const Matrix& flat) {
     projectedFlat_ = flat;
     projectedVersion_ = contentVersion_;
     projectedTarget_ = target;
+    projectedTargetSize_ = size;
     projectedValid_ = true;
     return true;
 }

@@ -434,3 +434,19 @@ TEST_F(RenderTest, AFilteredObjectIsRedrawnOnlyWhenItOrTheFilterChanged) {
     EXPECT_NEAR(at30(), 0, 2);
     EXPECT_EQ(r.cacheRedraws(), 1);
 }
+
+TEST_F(RenderTest, AnOccluderThatALayoutHidesWhileDrawingLeavesTheRestOfTheFrameDrawn) {
+    // A container that lays its children out while it is drawn, and here hides the picture.
+    struct HidingLayout : Sprite {
+        void render(Renderer& r, const Matrix& world, float alpha) override {
+            getChildAt(0)->setVisible(false);
+            Sprite::render(r, world, alpha);
+        }
+    };
+    auto layout = stage().addChild(std::make_shared<HidingLayout>());
+    auto bg = layout->addChild(std::make_shared<Image>(solid(W, H, 0xFF0000)));
+    auto after = stage().addChild(std::make_shared<Quad>(10, 10, 0x00FF00));
+    auto f = frame();
+    expectColor(at(f, W, 5, 5), 0, 255, 0);
+    EXPECT_FALSE(bg->visible());
+}

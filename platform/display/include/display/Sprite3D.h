@@ -83,6 +83,7 @@ private:
     Matrix projectedFlat_;
     unsigned projectedVersion_ = 0;
     const TextureRoot* projectedTarget_ = nullptr;
+    SDL_Point projectedTargetSize_{0, 0};
     bool projectedValid_ = false;
 };
 
