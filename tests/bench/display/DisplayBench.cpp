@@ -39,16 +39,21 @@ struct Scene {
 std::map<std::string, std::unique_ptr<Scene>> g_scenes;
 std::map<std::string, double> g_nsPerFrame;
 
-Scene* makeScene(const std::string& driver) {
-    auto s = std::make_unique<Scene>();
+// A headless window of the benchmark's size on one renderer.
+WindowOptions windowOn(const std::string& driver) {
     WindowOptions o;
     o.width = kW;
     o.height = kH;
     o.headless = true;
     o.renderDriver = driver;
     o.vsync = false;
+    return o;
+}
+
+Scene* makeScene(const std::string& driver) {
+    auto s = std::make_unique<Scene>();
     try {
-        s->window = std::make_unique<Window>(o);
+        s->window = std::make_unique<Window>(windowOn(driver));
     } catch (const std::exception& e) {
         std::printf("skipping the %s renderer: %s\n", driver.c_str(), e.what());
         return nullptr;
@@ -166,13 +171,7 @@ Table* makeTable(const std::string& driver) {
     Scene* atlasScene = scene(driver);
     if (!atlasScene) return nullptr;
     auto t = std::make_unique<Table>();
-    WindowOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.headless = true;
-    o.renderDriver = driver;
-    o.vsync = false;
-    t->window = std::make_unique<Window>(o);
+    t->window = std::make_unique<Window>(windowOn(driver));
     t->window->renderer().makeCurrent();
     Stage& stage = t->window->stage();
     for (std::uint8_t tone : {40, 90}) {
@@ -213,6 +212,10 @@ void BM_Table(benchmark::State& state, std::string driver, bool moving) {
     timeFrames(state, (moving ? "table-moving/" : "table-still/") + driver, [&] {
         if (moving) t.card->setX(40.0f + float(++frame % 2));
         t.window->render();
+        // GPU drivers queue frames that nothing waits for; reading a pixel makes each one count.
+        Uint32 px = 0;
+        SDL_Rect one{0, 0, 1, 1};
+        SDL_RenderReadPixels(t.window->sdlRenderer(), &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
     });
     state.counters["draw_calls"] = t.window->renderer().drawCalls();
 }
