@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "device/PushService.h"
 #include "king/views/KingMain.h"
+#include "king/views/KingView.h"
 #include "runtime/Log.h"
 
 namespace {
@@ -28,5 +29,9 @@ Orlenta::Orlenta(NativeStage native) : BaseMobile(registerPush(std::move(native)
     _fbAppId = build::FACEBOOK_APP_ID;
     _videoAdIosId = build::VIDEO_AD_IOS_ID;
     _videoAdAndroidId = build::VIDEO_AD_ANDROID_ID;
+    // The table shows one design; the others are full-screen pictures that wait for the shop.
+    _loadOnFirstUse = [](const std::string& id) {
+        return id.starts_with("table_") && id != std::string("table_") + KingView::DEFAULT_TABLE_ITEM;
+    };
     setUp();
 }

@@ -101,7 +101,8 @@ void BaseMobile::setUp() {
     // The device's sound output; without one the app runs silent.
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         runtime::trace(std::string("audio: no sound device (") + SDL_GetError() + ")");
-    else if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0 && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0)
+    else if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0 &&
+             Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0)
         runtime::trace(std::string("audio: cannot open the sound output (") + Mix_GetError() + ")");
 
     // The embedded fonts, registered under their family names for the text engine.
@@ -109,6 +110,7 @@ void BaseMobile::setUp() {
 
     _assets = std::make_shared<display::AssetStore>(1.0f);
     _assets->setVerbose(false);
+    _assets->setLoadOnFirstUse(_loadOnFirstUse);
     for (const char* folder : {"textures", "audio"}) {
         std::filesystem::path p = native_.appFolder / folder;
         _assets->enqueue(p.string());

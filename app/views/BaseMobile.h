@@ -25,7 +25,7 @@ struct GpuDisplay {
 };
 
 class BaseMobile {
-  public:
+public:
     virtual ~BaseMobile();
     BaseMobile(const BaseMobile&) = delete;
     BaseMobile& operator=(const BaseMobile&) = delete;
@@ -48,7 +48,7 @@ class BaseMobile {
                                                                 const std::string& videoAdIosId,
                                                                 const std::string& videoAdAndroidId);
 
-  protected:
+protected:
     // The subclass has set its settings before this runs.
     BaseMobile(NativeStage native, std::function<std::shared_ptr<BaseMain>()> mainClass);
 
@@ -56,6 +56,9 @@ class BaseMobile {
     std::function<std::shared_ptr<BaseMain>()> _mainClass;
     std::string _logoClass, _loadingBgClass, _loadingBarBgClass, _loadingBarFillClass;
     std::string _fbAppId, _videoAdIosId, _videoAdAndroidId;
+    // Packaged pictures that no screen shows at start-up: loaded when first asked for, not with
+    // the loading screen (none when empty).
+    std::function<bool(const std::string& id)> _loadOnFirstUse;
 
     // Continues the set-up once the settings are there (the entry object calls it last).
     void setUp();
@@ -65,7 +68,7 @@ class BaseMobile {
     display::AssetStorePtr _assets;
     std::shared_ptr<display::Image> _logoBitmap, _loadingBgBitmap;
 
-  private:
+private:
     display::TexturePtr splashTexture(const std::string& file, std::uint32_t top, std::uint32_t bottom, int w,
                                       int h);
 

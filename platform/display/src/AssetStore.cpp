@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Log.h"
+#include "PictureDecoder.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +69,12 @@ void AssetStore::enqueue(const std::string& path) {
             if (verbose_) logLine("asset \"" + f.string() + "\" is of no known kind; ignored");
             continue;
         }
-        queue_.push_back({f.string(), f.stem().string(), ext});
+        std::string id = f.stem().string();
+        if (isTextureExt(ext) && lazy_ && lazy_(id)) {
+            lazyPaths_[id] = f.string();
+            continue;
+        }
+        queue_.push_back({f.string(), std::move(id), ext, nullptr});
     }
 }
 
@@ -78,23 +84,43 @@ void AssetStore::loadQueue(std::function<void(double)> onProgress) {
         loadingItems_.insert(loadingItems_.end(), queue_.begin(), queue_.end());
         queue_.clear();
         if (onProgress) onProgress_ = std::move(onProgress);
+        submitDecodes();
         return;
     }
     loadingItems_ = std::move(queue_);
     queue_.clear();
     next_ = 0;
+    submitted_ = 0;
     lastRatio_ = -1;
     onProgress_ = std::move(onProgress);
     loading_ = true;
     loadingStores().push_back(this);
+    submitDecodes();
+}
+
+void AssetStore::submitDecodes() {
+    // A few pictures ahead of the one being uploaded keep the workers busy without holding every
+    // decoded picture in memory at once.
+    constexpr std::size_t kAhead = 8;
+    for (; submitted_ < loadingItems_.size() && submitted_ < next_ + kAhead; ++submitted_) {
+        Item& item = loadingItems_[submitted_];
+        if (isTextureExt(item.ext)) item.picture = PictureDecoder::shared().decode(item.path);
+    }
 }
 
 bool AssetStore::loadStep() {
     if (!loading_) return false;
     std::shared_ptr<bool> alive = alive_;
+    const auto deadline = std::chrono::steady_clock::now() + budget_;
     for (int k = 0; k < filesPerStep_ && next_ < loadingItems_.size(); ++k) {
-        Item item = loadingItems_[next_++];
+        submitDecodes();
+        // Not decoded within this frame's time: the next frame goes on with it.
+        if (const auto& pic = loadingItems_[next_].picture;
+            pic && !PictureDecoder::shared().waitFor(*pic, deadline))
+            break;
+        Item item = std::move(loadingItems_[next_++]);
         loadItem(item);
+        bool late = std::chrono::steady_clock::now() >= deadline;
         if (next_ < loadingItems_.size()) {
             double ratio = double(next_) / double(loadingItems_.size());
             if (ratio > lastRatio_) {
@@ -104,7 +130,9 @@ bool AssetStore::loadStep() {
                 if (!*alive || !loading_) return false;
             }
         }
+        if (late) break;
     }
+    submitDecodes();
     if (next_ < loadingItems_.size()) return true;
     finishAtlases();
     finish();
@@ -115,6 +143,7 @@ void AssetStore::finish() {
     loading_ = false;
     loadingItems_.clear();
     next_ = 0;
+    submitted_ = 0;
     auto& v = loadingStores();
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     auto cb = std::move(onProgress_);
@@ -131,9 +160,26 @@ void AssetStore::advanceAll() {
     }
 }
 
-void AssetStore::loadItem(const Item& item) {
+TexturePtr AssetStore::textureFrom(DecodedPicture& picture) const {
+    if (!picture.error.empty()) {
+        logLine(picture.error);
+        return nullptr;
+    }
+    SDL_Surface* s = picture.take();
+    if (!s) return nullptr;
+    auto t = Texture::fromSurface(s, scale_);
+    SDL_FreeSurface(s);
+    return t;
+}
+
+void AssetStore::loadItem(Item& item) {
     if (isTextureExt(item.ext)) {
-        if (auto t = Texture::fromFile(item.path, scale_)) addTexture(item.id, t);
+        if (!item.picture) {
+            item.picture = std::make_shared<DecodedPicture>(item.path);
+            PictureDecoder::decodeNow(*item.picture);
+        }
+        if (auto t = textureFrom(*item.picture)) addTexture(item.id, t);
+        item.picture.reset();
         return;
     }
     if (isSoundExt(item.ext)) {
@@ -197,6 +243,12 @@ void AssetStore::finishAtlases() {
 TexturePtr AssetStore::getTexture(const std::string& id) const {
     auto it = textures_.find(id);
     if (it != textures_.end()) return it->second;
+    if (auto lazy = lazyPaths_.find(id); lazy != lazyPaths_.end()) {
+        DecodedPicture picture(lazy->second);
+        lazyPaths_.erase(lazy);
+        PictureDecoder::decodeNow(picture);
+        if (auto t = textureFrom(picture)) return textures_[id] = t;
+    }
     for (auto& [name, atlas] : atlases_)
         if (auto t = atlas->getTexture(id)) return t;
     return nullptr;
@@ -206,6 +258,9 @@ std::vector<std::string> AssetStore::getTextureNames(const std::string& prefix) 
     std::set<std::string> names;
     for (auto it = textures_.lower_bound(prefix);
          it != textures_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+        names.insert(it->first);
+    for (auto it = lazyPaths_.lower_bound(prefix);
+         it != lazyPaths_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
         names.insert(it->first);
     for (auto& [n, atlas] : atlases_)
         for (auto& name : atlas->getNames(prefix)) names.insert(name);
@@ -244,6 +299,7 @@ void AssetStore::addAtlas(const std::string& name, TextureAtlasPtr a) {
 }
 
 void AssetStore::removeTexture(const std::string& id, bool dispose) {
+    if (lazyPaths_.erase(id)) return;
     auto it = textures_.find(id);
     if (it != textures_.end()) {
         if (dispose) it->second->dispose();
@@ -267,12 +323,14 @@ void AssetStore::purge() {
     atlases_.clear();
     sounds_.clear();
     xmls_.clear();
+    lazyPaths_.clear();
     pendingAtlases_.clear();
     queue_.clear();
     if (loading_) {
         loading_ = false;
-        loadingItems_.clear();
+        loadingItems_.clear();  // decodes nobody holds are dropped by the workers
         next_ = 0;
+        submitted_ = 0;
         onProgress_ = nullptr;
         auto& v = loadingStores();
         v.erase(std::remove(v.begin(), v.end(), this), v.end());

@@ -15,30 +15,30 @@ DisplayObject::DisplayObject() = default;
 DisplayObject::~DisplayObject() = default;
 
 void DisplayObject::setX(float v) {
-    if (x_ != v) x_ = v, matrixDirty_ = true;
+    if (x_ != v) x_ = v, invalidateMatrix();
 }
 void DisplayObject::setY(float v) {
-    if (y_ != v) y_ = v, matrixDirty_ = true;
+    if (y_ != v) y_ = v, invalidateMatrix();
 }
 void DisplayObject::setPosition(float x, float y) {
     setX(x);
     setY(y);
 }
 void DisplayObject::setPivotX(float v) {
-    if (pivotX_ != v) pivotX_ = v, matrixDirty_ = true;
+    if (pivotX_ != v) pivotX_ = v, invalidateMatrix();
 }
 void DisplayObject::setPivotY(float v) {
-    if (pivotY_ != v) pivotY_ = v, matrixDirty_ = true;
+    if (pivotY_ != v) pivotY_ = v, invalidateMatrix();
 }
 void DisplayObject::setPivot(float x, float y) {
     setPivotX(x);
     setPivotY(y);
 }
 void DisplayObject::setScaleX(float v) {
-    if (scaleX_ != v) scaleX_ = v, matrixDirty_ = true;
+    if (scaleX_ != v) scaleX_ = v, invalidateMatrix();
 }
 void DisplayObject::setScaleY(float v) {
-    if (scaleY_ != v) scaleY_ = v, matrixDirty_ = true;
+    if (scaleY_ != v) scaleY_ = v, invalidateMatrix();
 }
 void DisplayObject::setScale(float v) {
     setScaleX(v);
@@ -52,10 +52,32 @@ void DisplayObject::setRotation(float r) {
         if (r < -pi) r += 2 * pi;
         if (r > pi) r -= 2 * pi;
     }
-    if (rotation_ != r) rotation_ = r, matrixDirty_ = true;
+    if (rotation_ != r) rotation_ = r, invalidateMatrix();
 }
 void DisplayObject::setAlpha(float v) {
-    alpha_ = v < 0 ? 0 : (v > 1 ? 1 : v);
+    float a = v < 0 ? 0 : (v > 1 ? 1 : v);
+    if (alpha_ != a) alpha_ = a, placementChanged();
+}
+void DisplayObject::setVisible(bool v) {
+    if (visible_ != v) visible_ = v, placementChanged();
+}
+void DisplayObject::setBlendMode(BlendMode m) {
+    if (blendMode_ != m) blendMode_ = m, placementChanged();
+}
+void DisplayObject::setFilter(std::shared_ptr<Filter> f) {
+    if (filter_ == f) return;
+    filter_ = std::move(f);
+    contentChanged();
+}
+
+void DisplayObject::placementChanged() {
+    // No early stop at an ancestor already marked: only caches clear their flag, so a marked plain
+    // container says nothing about the caches above it.
+    for (DisplayObject* o = parent_; o; o = o->parent_) o->contentDirty_ = true;
+}
+
+bool DisplayObject::coversOpaque(const Matrix&, float, const Rectangle&) const {
+    return false;
 }
 
 const Matrix& DisplayObject::transformationMatrix() const {

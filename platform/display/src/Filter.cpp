@@ -85,6 +85,10 @@ void ShineFilter::apply(Renderer& r, TextureRoot&, int w, int h) {
     r.setBlendMode(saved);
 }
 
+Filter::Params ShineFilter::params() const {
+    return {position, intensity, angleCorrection, red, green, blue, bandWidth, 0};
+}
+
 bool ShineFilter::tweenGet(std::string_view p, double& out) const {
     if (p == "position")
         out = position;
@@ -114,6 +118,10 @@ void SimpleShineFilter::apply(Renderer& r, TextureRoot&, int w, int h) {
         (std::uint32_t(channel(red)) << 16) | (std::uint32_t(channel(green)) << 8) | channel(blue);
     r.drawRect({0, 0, float(w), float(h)}, Matrix{}, a, col);
     r.setBlendMode(saved);
+}
+
+Filter::Params SimpleShineFilter::params() const {
+    return {intensity, red, green, blue, 0, 0, 0, 0};
 }
 
 bool SimpleShineFilter::tweenGet(std::string_view p, double& out) const {

@@ -13,17 +13,50 @@ Image::Image(TexturePtr texture) : texture_(std::move(texture)) {
 }
 
 void Image::setTexture(TexturePtr t) {
+    if (texture_ == t) return;
     texture_ = std::move(t);
+    contentChanged();
 }
 
 void Image::readjustSize() {
-    w_ = texture_ ? texture_->width() : 0;
-    h_ = texture_ ? texture_->height() : 0;
+    setSize(texture_ ? texture_->width() : 0, texture_ ? texture_->height() : 0);
 }
 
 void Image::setSize(float w, float h) {
+    if (w_ == w && h_ == h) return;
     w_ = w;
     h_ = h;
+    contentChanged();
+}
+
+void Image::setColor(std::uint32_t c) {
+    c &= 0xFFFFFF;
+    if (color_ != c) color_ = c, contentChanged();
+}
+
+void Image::setSmoothing(bool s) {
+    if (smoothing_ != s) smoothing_ = s, contentChanged();
+}
+
+bool Image::tracksChanges() const {
+    // What a render texture shows changes without the tree knowing.
+    return !(texture_ && texture_->root() && texture_->root()->isTarget);
+}
+
+bool Image::coversOpaque(const Matrix& m, float alpha, const Rectangle& area) const {
+    if (!texture_ || alpha < 1 || color_ != 0xFFFFFF || texture_->rotated() || !texture_->valid() ||
+        !texture_->root()->opaque)
+        return false;
+    if (m.b != 0 || m.c != 0 || m.a <= 0 || m.d <= 0) return false;
+    // A trimmed region leaves the rest of its frame empty.
+    Rectangle local{0, 0, w_, h_};
+    if (const auto& f = texture_->frame()) {
+        float sx = f->width > 0 ? w_ / f->width : 1, sy = f->height > 0 ? h_ / f->height : 1;
+        local = {-f->x * sx, -f->y * sy, texture_->regionWidth() * sx, texture_->regionHeight() * sy};
+    }
+    float x0 = m.a * local.x + m.tx, y0 = m.d * local.y + m.ty;
+    float x1 = x0 + m.a * local.width, y1 = y0 + m.d * local.height;
+    return x0 <= area.x && y0 <= area.y && x1 >= area.right() && y1 >= area.bottom();
 }
 
 void Image::render(Renderer& r, const Matrix& world, float alpha) {
@@ -40,7 +73,7 @@ bool Image::tweenGet(std::string_view p, double& out) const {
 
 bool Image::tweenSet(std::string_view p, double v) {
     if (p == "color") {
-        color_ = static_cast<std::uint32_t>(std::clamp(v, 0.0, double(0xFFFFFF)));
+        setColor(static_cast<std::uint32_t>(std::clamp(v, 0.0, double(0xFFFFFF))));
         return true;
     }
     return DisplayObject::tweenSet(p, v);
@@ -105,10 +138,10 @@ float NineSliceImage::height() const {
     return DisplayObject::height();
 }
 void NineSliceImage::setWidth(float w) {
-    if (std::isfinite(w)) w_ = std::max(0.0f, ownSize(w, scaleX()));
+    if (std::isfinite(w)) setSize(std::max(0.0f, ownSize(w, scaleX())), h_);
 }
 void NineSliceImage::setHeight(float h) {
-    if (std::isfinite(h)) h_ = std::max(0.0f, ownSize(h, scaleY()));
+    if (std::isfinite(h)) setSize(w_, std::max(0.0f, ownSize(h, scaleY())));
 }
 
 void NineSliceImage::render(Renderer& r, const Matrix& world, float alpha) {
@@ -139,10 +172,10 @@ float ThreeSliceImage::height() const {
     return DisplayObject::height();
 }
 void ThreeSliceImage::setWidth(float w) {
-    if (std::isfinite(w)) w_ = std::max(0.0f, ownSize(w, scaleX()));
+    if (std::isfinite(w)) setSize(std::max(0.0f, ownSize(w, scaleX())), h_);
 }
 void ThreeSliceImage::setHeight(float h) {
-    if (std::isfinite(h)) h_ = std::max(0.0f, ownSize(h, scaleY()));
+    if (std::isfinite(h)) setSize(w_, std::max(0.0f, ownSize(h, scaleY())));
 }
 
 void ThreeSliceImage::render(Renderer& r, const Matrix& world, float alpha) {

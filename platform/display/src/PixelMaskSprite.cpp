@@ -10,11 +10,11 @@ PixelMaskSprite::~PixelMaskSprite() = default;
 
 void PixelMaskSprite::setMask(DisplayObjectPtr mask) {
     mask_ = std::move(mask);
-    dirty_ = true;
+    invalidate();
 }
 
 void PixelMaskSprite::setInverted(bool v) {
-    if (inverted_ != v) inverted_ = v, dirty_ = true;
+    if (inverted_ != v) inverted_ = v, invalidate();
 }
 
 DisplayObject* PixelMaskSprite::hitTest(Point local) {
@@ -50,7 +50,8 @@ void PixelMaskSprite::render(Renderer& r, const Matrix& world, float alpha) {
     }
     float s = std::clamp(std::sqrt(std::fabs(world.determinant())), 0.05f, 4.0f);
     bool rescaled = cacheResolution_ <= 0 || std::fabs(s - cacheResolution_) > 0.1f * cacheResolution_;
-    if (dirty_ || animated_ || !cache_ || !cache_->tex || rescaled) redraw(r, s);
+    if (dirty_ || contentDirty() || volatile_ || animated_ || !cache_ || !cache_->tex || rescaled)
+        redraw(r, s);
     if (!cache_ || !cache_->tex || cacheRect_.isEmpty()) return;
     int w = static_cast<int>(std::ceil(cacheRect_.width * cacheResolution_));
     int h = static_cast<int>(std::ceil(cacheRect_.height * cacheResolution_));
@@ -61,6 +62,7 @@ void PixelMaskSprite::render(Renderer& r, const Matrix& world, float alpha) {
 
 void PixelMaskSprite::redraw(Renderer& r, float s) {
     dirty_ = false;
+    clearContentDirty();
     Rectangle kids;
     bool any = false;
     Sprite::collectBounds(Matrix{}, kids, any);
@@ -77,15 +79,7 @@ void PixelMaskSprite::redraw(Renderer& r, float s) {
     cacheResolution_ = s;
     int w = static_cast<int>(std::ceil(cacheRect_.width * s)),
         h = static_cast<int>(std::ceil(cacheRect_.height * s));
-    if (!cache_ || !cache_->tex || cache_->width < w || cache_->height < h) {
-        cache_.reset();
-        int pw = std::max(w, 1), ph = std::max(h, 1);
-        SDL_Texture* tex =
-            SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pw, ph);
-        if (!tex) return;
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        cache_ = std::make_shared<TextureRoot>(tex, pw, ph, true, &r);
-    }
+    if (!r.ensureTarget(cache_, w, h)) return;
     Matrix m = Matrix::scaling(s, s) * Matrix::translation(-cacheRect_.x, -cacheRect_.y);
     r.pushTarget(*cache_);
     SDL_SetRenderDrawColor(r.sdl(), 0, 0, 0, 0);
@@ -93,7 +87,9 @@ void PixelMaskSprite::redraw(Renderer& r, float s) {
     BlendMode saved = r.blendMode();
     r.setBlendMode(BlendMode::NORMAL);
     if (clipRect()) r.pushClip(m.transformRect(*clipRect()));
+    bool outer = r.beginCache();
     renderChildren(r, m, 1.0f);
+    volatile_ = r.endCache(outer);
     if (clipRect()) r.popClip();
     r.setBlendMode(saved);
     r.popTarget();

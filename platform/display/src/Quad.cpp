@@ -12,12 +12,14 @@ Quad::Quad(float width, float height, std::uint32_t color)
 void Quad::setColor(std::uint32_t c) {
     color_ = c & 0xFFFFFF;
     corners_.reset();
+    contentChanged();
 }
 
 void Quad::setVertexColor(int corner, std::uint32_t c) {
     if (corner < 0 || corner > 3) return;
     if (!corners_) corners_ = std::array<std::uint32_t, 4>{color_, color_, color_, color_};
     (*corners_)[corner] = c & 0xFFFFFF;
+    contentChanged();
 }
 
 std::uint32_t Quad::vertexColor(int corner) const {
@@ -29,11 +31,13 @@ void Quad::setVertexAlpha(int corner, float a) {
     if (corner < 0 || corner > 3) return;
     if (!cornerAlphas_) cornerAlphas_ = std::array<float, 4>{1, 1, 1, 1};
     (*cornerAlphas_)[corner] = std::clamp(a, 0.0f, 1.0f);
+    contentChanged();
 }
 
 void Quad::setSize(float w, float h) {
     w_ = w;
     h_ = h;
+    contentChanged();
 }
 
 void Quad::render(Renderer& r, const Matrix& world, float alpha) {

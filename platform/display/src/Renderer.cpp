@@ -6,6 +6,7 @@
 
 #include "Log.h"
 #include "display/Filter.h"
+#include "display/Sprite.h"
 #include "display/Stage.h"
 
 namespace display {
@@ -102,16 +103,95 @@ void Renderer::applyState(TextureRoot& root, float alpha, std::uint32_t color, b
 void Renderer::renderStage(Stage& stage) {
     resetCounters();
     while (targets_.size() > 1) popTarget();
-    std::uint32_t c = stage.color();
-    SDL_SetRenderDrawColor(sdl_, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
-    SDL_RenderClear(sdl_);
     blend_ = BlendMode::NORMAL;
-    if (!stage.visible() || stage.alpha() <= 0) return;
+    caching_ = 0;
+    untracked_ = false;
+    occluder_ = nullptr;
+    occluderPath_.clear();
+    bool shown = stage.visible() && stage.alpha() > 0;
+    if (shown) {
+        SDL_Point size = targetSize();
+        findOccluder(stage, stage.transformationMatrix(), stage.alpha(),
+                     {0, 0, float(size.x), float(size.y)});
+    }
+    if (occluder_) {
+        for (const DisplayObject* o = occluder_->parent(); o; o = o->parent()) occluderPath_.push_back(o);
+    } else {
+        // An occluder paints every pixel: the clear would be drawn over.
+        std::uint32_t c = stage.color();
+        SDL_SetRenderDrawColor(sdl_, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
+        SDL_RenderClear(sdl_);
+    }
+    if (!shown) {
+        SDL_RenderFlush(sdl_);
+        return;
+    }
+    hiding_ = occluder_ != nullptr;
     stage.render(*this, stage.transformationMatrix(), stage.alpha());
+    hiding_ = false;
+    occluder_ = nullptr;
+    // SDL queues draws until something needs them done. A caller that does not present (a
+    // benchmark, a test drawing into memory) would otherwise pile up frame after frame, and the
+    // frame that finally switches targets would run them all.
+    SDL_RenderFlush(sdl_);
+}
+
+SDL_Point Renderer::targetSize() const {
+    const TextureRoot* t = targets_.back().target;
+    if (t) return {t->width, t->height};
+    SDL_Point p{0, 0};
+    SDL_GetRendererOutputSize(sdl_, &p.x, &p.y);
+    return p;
+}
+
+void Renderer::findOccluder(DisplayObject& container, const Matrix& world, float alpha,
+                            const Rectangle& area) {
+    for (const auto& child : static_cast<Sprite&>(container).children()) {
+        DisplayObject& c = *child;
+        if (!c.visible() || c.alpha() <= 0 || c.filter()) continue;
+        // Other blend modes do not simply paint over what is under them.
+        if (c.blendMode() != BlendMode::AUTO && c.blendMode() != BlendMode::NORMAL) continue;
+        Matrix m = world * c.transformationMatrix();
+        float a = alpha * c.alpha();
+        if (c.coversOpaque(m, a, area))
+            occluder_ = &c;
+        else if (c.isContainer() && c.drawsChildrenInPlace() && !static_cast<Sprite&>(c).clipRect())
+            findOccluder(c, m, a, area);
+    }
+}
+
+bool Renderer::onOccluderPath(const DisplayObject& obj) const {
+    return std::find(occluderPath_.begin(), occluderPath_.end(), &obj) != occluderPath_.end();
+}
+
+bool Renderer::beginCache() {
+    bool outer = untracked_;
+    untracked_ = false;
+    ++caching_;
+    ++cacheRedraws_;
+    return outer;
+}
+
+bool Renderer::endCache(bool outer) {
+    bool met = untracked_;
+    --caching_;
+    // A cache inside a cache: the outer one is as stale as the inner one.
+    untracked_ = outer || met;
+    return met;
 }
 
 void Renderer::drawObject(DisplayObject& obj, const Matrix& world, float parentAlpha) {
     if (!obj.visible() || obj.alpha() <= 0) return;
+    bool holdsOccluder = false;
+    if (hiding_ && targets_.size() == 1) {
+        if (&obj == occluder_) {
+            hiding_ = false;
+        } else if (!(holdsOccluder = onOccluderPath(obj))) {
+            ++hidden_;
+            return;
+        }
+    }
+    if (caching_ > 0 && (obj.filter() || !obj.tracksChanges())) untracked_ = true;
     float a = parentAlpha * obj.alpha();
     BlendMode saved = blend_;
     if (obj.blendMode() != BlendMode::AUTO) blend_ = obj.blendMode();
@@ -120,6 +200,9 @@ void Renderer::drawObject(DisplayObject& obj, const Matrix& world, float parentA
     else
         obj.render(*this, world, a);
     blend_ = saved;
+    // The occluder was not drawn after all (a layout that ran while drawing moved or hid it):
+    // what comes after it is drawn.
+    if (holdsOccluder) hiding_ = false;
 }
 
 void Renderer::drawTexture(const Texture& tex, const Rectangle& local, const Matrix& world, float alpha,
@@ -159,12 +242,18 @@ void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Re
     float sx2 = m.a * m.a + m.b * m.b, sy2 = m.c * m.c + m.d * m.d;
     if (std::fabs(dot) <= 1e-4f * (sx2 + sy2)) {
         // Rotation and scale only (no skew): one copy call.
-        applyState(root, alpha, color, smoothing, sdlBlend(blend_));
+        SDL_BlendMode mode = sdlBlend(blend_);
+        bool upright = m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0;
+        // An opaque picture at full strength looks the same unblended, and SDL's software blitter
+        // copies it many times faster. Turned copies keep blending: their corners are empty.
+        if (upright && mode == SDL_BLENDMODE_BLEND && root.opaque && alpha >= 1 && color == 0xFFFFFF)
+            mode = SDL_BLENDMODE_NONE;
+        applyState(root, alpha, color, smoothing, mode);
         // The copy calls take whole source pixels.
         SDL_Rect srcPx{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
                        static_cast<int>(std::lround(src.w)), static_cast<int>(std::lround(src.h))};
         float det = m.a * m.d - m.b * m.c;
-        if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
+        if (upright) {
             SDL_FRect dst{m.a * local.x + m.tx, m.d * local.y + m.ty, m.a * local.width, m.d * local.height};
             SDL_RenderCopyF(sdl_, root.tex, &srcPx, &dst);
         } else {
@@ -346,22 +435,28 @@ std::shared_ptr<TextureRoot> Renderer::acquireTarget(int w, int h) {
     if (best != pool_.end()) {
         t = *best;
         pool_.erase(best);
-    } else {
-        int pw = (w + 63) / 64 * 64, ph = (h + 63) / 64 * 64;
-        SDL_Texture* tex =
-            SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pw, ph);
-        if (!tex) {
-            logLine(std::string("cannot create a render target: ") + SDL_GetError());
-            return nullptr;
-        }
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        t = std::make_shared<TextureRoot>(tex, pw, ph, true, this);
+    } else if (!ensureTarget(t, w, h)) {
+        return nullptr;
     }
     return t;
 }
 
 void Renderer::releaseTarget(std::shared_ptr<TextureRoot> t) {
     if (t && t->tex && pool_.size() < 8) pool_.push_back(std::move(t));
+}
+
+bool Renderer::ensureTarget(std::shared_ptr<TextureRoot>& t, int w, int h) {
+    if (t && t->tex && t->width >= w && t->height >= h) return true;
+    t.reset();
+    int pw = (std::clamp(w, 1, 8192) + 63) / 64 * 64, ph = (std::clamp(h, 1, 8192) + 63) / 64 * 64;
+    SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pw, ph);
+    if (!tex) {
+        logLine(std::string("cannot create a render target: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    t = std::make_shared<TextureRoot>(tex, pw, ph, true, this);
+    return true;
 }
 
 void Renderer::drawFiltered(DisplayObject& obj, const Matrix& world, float alpha) {
@@ -372,27 +467,42 @@ void Renderer::drawFiltered(DisplayObject& obj, const Matrix& world, float alpha
     float s = std::clamp(std::sqrt(std::fabs(world.determinant())), 0.05f, 4.0f);
     s = std::min(s, 4000.0f / std::max(b.width, b.height));
     const int pad = 2;
-    int w = static_cast<int>(std::ceil(b.width * s)) + 2 * pad,
-        h = static_cast<int>(std::ceil(b.height * s)) + 2 * pad;
-    auto t = acquireTarget(w, h);
-    if (!t) {
-        obj.render(*this, world, alpha);
-        return;
+    Filter& f = *obj.filter();
+    Filter::Cache& c = f.cache;
+    Filter::Params params = f.params();
+    bool fresh = c.target && c.target->tex && c.owner == &obj && c.bounds == b && c.scale == s &&
+                 c.params == params && !c.volatileContent && !obj.contentDirty();
+    if (!fresh) {
+        int w = static_cast<int>(std::ceil(b.width * s)) + 2 * pad,
+            h = static_cast<int>(std::ceil(b.height * s)) + 2 * pad;
+        if (!ensureTarget(c.target, w, h)) {
+            c = {};
+            obj.render(*this, world, alpha);
+            return;
+        }
+        pushTarget(*c.target);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+        SDL_RenderClear(sdl_);
+        BlendMode saved = blend_;
+        blend_ = BlendMode::NORMAL;
+        Matrix m = Matrix::translation(pad, pad) * Matrix::scaling(s, s) * Matrix::translation(-b.x, -b.y);
+        bool outer = beginCache();
+        obj.render(*this, m, 1.0f);
+        c.volatileContent = endCache(outer) || !obj.tracksChanges();
+        f.apply(*this, *c.target, w, h);
+        blend_ = saved;
+        popTarget();
+        obj.clearContentDirty();
+        c.owner = &obj;
+        c.bounds = b;
+        c.scale = s;
+        c.width = w;
+        c.height = h;
+        c.params = params;
     }
-    pushTarget(*t);
-    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
-    SDL_RenderClear(sdl_);
-    BlendMode saved = blend_;
-    blend_ = BlendMode::NORMAL;
-    Matrix m = Matrix::translation(pad, pad) * Matrix::scaling(s, s) * Matrix::translation(-b.x, -b.y);
-    obj.render(*this, m, 1.0f);
-    if (obj.filter()) obj.filter()->apply(*this, *t, w, h);
-    blend_ = saved;
-    popTarget();
-    SDL_FRect src{0, 0, static_cast<float>(w), static_cast<float>(h)};
-    Rectangle local{b.x - pad / s, b.y - pad / s, w / s, h / s};
-    drawTexturePart(*t, src, local, world, alpha, 0xFFFFFF, true);
-    releaseTarget(std::move(t));
+    SDL_FRect src{0, 0, static_cast<float>(c.width), static_cast<float>(c.height)};
+    Rectangle local{b.x - pad / s, b.y - pad / s, c.width / s, c.height / s};
+    drawTexturePart(*c.target, src, local, world, alpha, 0xFFFFFF, true);
 }
 
 }  // namespace display

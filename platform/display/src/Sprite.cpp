@@ -40,7 +40,7 @@ void Sprite::addChildAt(const DisplayObjectPtr& child, int index) {
     index = std::min(index, numChildren());
     children_.insert(children_.begin() + index, keep);
     keep->parent_ = this;
-    childrenChanged();
+    contentChanged();
     keep->dispatchEventWith(Event::ADDED, true);
     if (keep->parent_ == this && stage()) broadcast(*keep, Event::ADDED_TO_STAGE);
 }
@@ -61,7 +61,7 @@ void Sprite::removeChildAt(int index, bool dispose) {
     if (it != children_.end()) {
         children_.erase(it);
         child->parent_ = nullptr;
-        childrenChanged();
+        contentChanged();
     }
     if (dispose) child->dispose();
 }
@@ -101,7 +101,7 @@ void Sprite::setChildIndex(const DisplayObject* child, int index) {
     DisplayObjectPtr c = children_[old];
     children_.erase(children_.begin() + old);
     children_.insert(children_.begin() + index, c);
-    childrenChanged();
+    contentChanged();
 }
 
 void Sprite::swapChildren(const DisplayObject* a, const DisplayObject* b) {
@@ -114,7 +114,7 @@ void Sprite::swapChildrenAt(int a, int b) {
     if (a < 0 || b < 0 || a >= numChildren() || b >= numChildren())
         throw std::out_of_range("swapChildrenAt: index outside the child list");
     std::swap(children_[a], children_[b]);
-    childrenChanged();
+    contentChanged();
 }
 
 bool Sprite::contains(const DisplayObject* obj) const {
@@ -126,7 +126,7 @@ bool Sprite::contains(const DisplayObject* obj) const {
 void Sprite::sortChildren(const std::function<bool(const DisplayObject&, const DisplayObject&)>& less) {
     std::stable_sort(children_.begin(), children_.end(),
                      [&less](const DisplayObjectPtr& a, const DisplayObjectPtr& b) { return less(*a, *b); });
-    childrenChanged();
+    contentChanged();
 }
 
 DisplayObject* Sprite::hitTest(Point local) {

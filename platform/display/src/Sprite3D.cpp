@@ -6,6 +6,7 @@
 
 #include "display/Renderer.h"
 #include "display/Stage.h"
+#include "display/Texture.h"
 
 namespace display {
 
@@ -29,9 +30,10 @@ V3 unturn(V3 v, float rx, float ry) {
     return {a.x, a.y * cx - a.z * sx, a.y * sx + a.z * cx};
 }
 
-constexpr int kGrid = 8;
-
 }  // namespace
+
+Sprite3D::Sprite3D() = default;
+Sprite3D::~Sprite3D() = default;
 
 float Sprite3D::effectiveFocal() const {
     if (focal_ > 0) return focal_;
@@ -114,35 +116,100 @@ void Sprite3D::render(Renderer& r, const Matrix& world, float alpha) {
     if (!any || b.isEmpty()) return;
     float s = std::clamp(std::sqrt(std::fabs(world.determinant())), 0.05f, 4.0f);
     s = std::min(s, 4000.0f / std::max(b.width, b.height));
-    const int pad = 2;
-    int w = static_cast<int>(std::ceil(b.width * s)) + 2 * pad,
-        h = static_cast<int>(std::ceil(b.height * s)) + 2 * pad;
-    auto target = r.acquireTarget(w, h);
-    if (!target) return;
-    r.pushTarget(*target);
+    if (!updateContent(r, b, s)) return;
+    updateGrid();
+    Matrix flat = world * Matrix::translation(pivotX(), pivotY());
+    if (!updateProjection(r, flat)) return;
+    SDL_FRect src{0, 0, float(projectedRect_.w), float(projectedRect_.h)};
+    Rectangle dst{float(projectedRect_.x), float(projectedRect_.y), src.w, src.h};
+    r.drawTexturePart(*projected_, src, dst, Matrix{}, alpha, 0xFFFFFF, false);
+}
+
+namespace {
+
+constexpr int kPad = 2;
+
+void clearTarget(Renderer& r) {
     SDL_SetRenderDrawColor(r.sdl(), 0, 0, 0, 0);
     SDL_RenderClear(r.sdl());
+}
+
+}  // namespace
+
+bool Sprite3D::updateContent(Renderer& r, const Rectangle& b, float s) {
+    bool fresh = content_ && content_->tex && b == contentBounds_ && s == contentScale_;
+    if (fresh && !contentDirty() && !volatile_) return true;
+    int w = static_cast<int>(std::ceil(b.width * s)) + 2 * kPad,
+        h = static_cast<int>(std::ceil(b.height * s)) + 2 * kPad;
+    if (!r.ensureTarget(content_, w, h)) return false;
+    r.pushTarget(*content_);
+    clearTarget(r);
     BlendMode saved = r.blendMode();
     r.setBlendMode(BlendMode::NORMAL);
-    Matrix m = Matrix::translation(pad, pad) * Matrix::scaling(s, s) * Matrix::translation(-b.x, -b.y);
+    Matrix m = Matrix::translation(kPad, kPad) * Matrix::scaling(s, s) * Matrix::translation(-b.x, -b.y);
     if (clipRect()) r.pushClip(m.transformRect(*clipRect()));
+    bool outer = r.beginCache();
     renderChildren(r, m, 1.0f);
+    volatile_ = r.endCache(outer);
     if (clipRect()) r.popClip();
     r.setBlendMode(saved);
     r.popTarget();
+    clearContentDirty();
+    contentBounds_ = b;
+    contentScale_ = s;
+    ++contentVersion_;
+    return true;
+}
 
+void Sprite3D::updateGrid() {
+    GridKey key{contentBounds_, pivotX(), pivotY(), rotX_, rotY_, effectiveFocal()};
+    if (gridValid_ && key == gridKey_) return;
     // A grid of small quads keeps the affine texture mapping close to true perspective.
-    Matrix flat = world * Matrix::translation(pivotX(), pivotY());
-    SDL_Color col{255, 255, 255, static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255))};
-    SDL_Vertex verts[(kGrid + 1) * (kGrid + 1)];
+    const Rectangle& b = contentBounds_;
+    for (int j = 0; j <= kGrid; ++j)
+        for (int i = 0; i <= kGrid; ++i)
+            grid_[j * (kGrid + 1) + i] = project({b.x + b.width * i / kGrid, b.y + b.height * j / kGrid});
+    gridKey_ = key;
+    gridValid_ = true;
+    projectedValid_ = false;
+}
+
+bool Sprite3D::updateProjection(Renderer& r, const Matrix& flat) {
+    SDL_Point size = r.targetSize();
+    if (projectedValid_ && projected_ && projected_->tex && projectedVersion_ == contentVersion_ &&
+        projectedFlat_ == flat && projectedTarget_ == r.currentTarget() && projectedTargetSize_.x == size.x &&
+        projectedTargetSize_.y == size.y)
+        return true;
+    projectedValid_ = false;
+    constexpr int n = (kGrid + 1) * (kGrid + 1);
+    Point sp[n];
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int i = 0; i < n; ++i) {
+        sp[i] = flat.apply(grid_[i]);
+        x0 = std::min(x0, sp[i].x);
+        y0 = std::min(y0, sp[i].y);
+        x1 = std::max(x1, sp[i].x);
+        y1 = std::max(y1, sp[i].y);
+    }
+    // Only the part inside the target can show.
+    int ix0 = std::max(0, static_cast<int>(std::floor(x0))),
+        iy0 = std::max(0, static_cast<int>(std::floor(y0)));
+    int ix1 = std::min(size.x, static_cast<int>(std::ceil(x1))),
+        iy1 = std::min(size.y, static_cast<int>(std::ceil(y1)));
+    if (!(ix1 > ix0 && iy1 > iy0)) return false;
+    if (!r.ensureTarget(projected_, ix1 - ix0, iy1 - iy0)) return false;
+
+    SDL_Vertex verts[n];
     int idx[kGrid * kGrid * 6];
-    float iw = 1.0f / target->width, ih = 1.0f / target->height;
+    const Rectangle& b = contentBounds_;
+    float s = contentScale_;
+    float iw = 1.0f / content_->width, ih = 1.0f / content_->height;
+    SDL_Color white{255, 255, 255, 255};
     for (int j = 0; j <= kGrid; ++j) {
         for (int i = 0; i <= kGrid; ++i) {
-            Point q{b.x + b.width * i / kGrid, b.y + b.height * j / kGrid};
-            Point sp = flat.apply(project(q));
-            float u = (pad + (q.x - b.x) * s) * iw, v = (pad + (q.y - b.y) * s) * ih;
-            verts[j * (kGrid + 1) + i] = {{sp.x, sp.y}, col, {u, v}};
+            int k = j * (kGrid + 1) + i;
+            float u = (kPad + b.width * s * i / kGrid) * iw, v = (kPad + b.height * s * j / kGrid) * ih;
+            verts[k] = {{sp[k].x - ix0, sp[k].y - iy0}, white, {u, v}};
         }
     }
     int k = 0;
@@ -157,8 +224,41 @@ void Sprite3D::render(Renderer& r, const Matrix& world, float alpha) {
             idx[k++] = a + kGrid + 1;
         }
     }
-    r.drawTriangles(target.get(), verts, (kGrid + 1) * (kGrid + 1), idx, k, true);
-    r.releaseTarget(std::move(target));
+    const TextureRoot* target = r.currentTarget();
+    r.pushTarget(*projected_);
+    clearTarget(r);
+    BlendMode saved = r.blendMode();
+    // Copied as it is: the picture is blended once, when it is drawn in place.
+    r.setBlendMode(BlendMode::NONE);
+    r.drawTriangles(content_.get(), verts, n, idx, k, true);
+    r.setBlendMode(saved);
+    r.popTarget();
+    projectedRect_ = {ix0, iy0, ix1 - ix0, iy1 - iy0};
+    projectedFlat_ = flat;
+    projectedVersion_ = contentVersion_;
+    projectedTarget_ = target;
+    projectedTargetSize_ = size;
+    projectedValid_ = true;
+    return true;
+}
+
+void Sprite3D::setRotationX(float v) {
+    if (rotX_ != v) rotX_ = v, placementChanged();
+}
+
+void Sprite3D::setRotationY(float v) {
+    if (rotY_ != v) rotY_ = v, placementChanged();
+}
+
+void Sprite3D::setFocalLength(float f) {
+    if (focal_ != f) focal_ = f, placementChanged();
+}
+
+void Sprite3D::dispose() {
+    content_.reset();
+    projected_.reset();
+    projectedValid_ = false;
+    Sprite::dispose();
 }
 
 bool Sprite3D::tweenGet(std::string_view p, double& out) const {
@@ -173,9 +273,9 @@ bool Sprite3D::tweenGet(std::string_view p, double& out) const {
 
 bool Sprite3D::tweenSet(std::string_view p, double v) {
     if (p == "rotationX")
-        rotX_ = static_cast<float>(v);
+        setRotationX(static_cast<float>(v));
     else if (p == "rotationY")
-        rotY_ = static_cast<float>(v);
+        setRotationY(static_cast<float>(v));
     else
         return Sprite::tweenSet(p, v);
     return true;

@@ -55,6 +55,8 @@ std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, float scale)
     }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     auto root = std::make_shared<TextureRoot>(tex, surface->w, surface->h, false);
+    root->opaque = surface->format->Amask == 0 && !SDL_HasColorKey(surface) &&
+                   !(surface->format->palette && SDL_ISPIXELFORMAT_ALPHA(surface->format->format));
     SDL_FRect src{0, 0, static_cast<float>(surface->w), static_cast<float>(surface->h)};
     return std::shared_ptr<Texture>(new Texture(std::move(root), src, scale));
 }

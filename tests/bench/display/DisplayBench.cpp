@@ -1,6 +1,7 @@
 // One frame of 2,000 rotated sprites from one atlas page, drawn through the display tree and issued
 // straight to SDL, on the software renderer and on the offscreen OpenGL renderer. Prints the tree's
-// cost relative to the direct calls; --check-ratio makes a ratio above 1.25 fail the run.
+// cost relative to the direct calls; --check-ratio makes a ratio above 1.25 fail the run. Also
+// times a still and a moving card-table frame (full-screen opaque pictures, a tilted trick zone).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "display/Image.h"
+#include "display/Sprite3D.h"
 #include "display/TextureAtlas.h"
 #include "display/Window.h"
 
@@ -37,16 +39,21 @@ struct Scene {
 std::map<std::string, std::unique_ptr<Scene>> g_scenes;
 std::map<std::string, double> g_nsPerFrame;
 
-Scene* makeScene(const std::string& driver) {
-    auto s = std::make_unique<Scene>();
+// A headless window of the benchmark's size on one renderer.
+WindowOptions windowOn(const std::string& driver) {
     WindowOptions o;
     o.width = kW;
     o.height = kH;
     o.headless = true;
     o.renderDriver = driver;
     o.vsync = false;
+    return o;
+}
+
+Scene* makeScene(const std::string& driver) {
+    auto s = std::make_unique<Scene>();
     try {
-        s->window = std::make_unique<Window>(o);
+        s->window = std::make_unique<Window>(windowOn(driver));
     } catch (const std::exception& e) {
         std::printf("skipping the %s renderer: %s\n", driver.c_str(), e.what());
         return nullptr;
@@ -140,6 +147,79 @@ void BM_Direct(benchmark::State& state, std::string driver) {
     });
 }
 
+// A card table where nothing moves, and the same table while one card of the trick slides: two
+// full-screen 1920 x 1080 pictures without alpha (the background and the table over it) shown at
+// the window's size, and a tilted trick zone of four cards from the atlas.
+struct Table {
+    std::unique_ptr<Window> window;
+    std::shared_ptr<Image> card;
+};
+std::map<std::string, std::unique_ptr<Table>> g_tables;
+
+TexturePtr opaquePicture(std::uint8_t tone) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 24, SDL_PIXELFORMAT_RGB24);
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = static_cast<std::uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < s->w * 3; ++x) row[x] = static_cast<std::uint8_t>(tone + (x ^ y) % 32);
+    }
+    auto t = Texture::fromSurface(s);
+    SDL_FreeSurface(s);
+    return t;
+}
+
+Table* makeTable(const std::string& driver) {
+    Scene* atlasScene = scene(driver);
+    if (!atlasScene) return nullptr;
+    auto t = std::make_unique<Table>();
+    t->window = std::make_unique<Window>(windowOn(driver));
+    t->window->renderer().makeCurrent();
+    Stage& stage = t->window->stage();
+    for (std::uint8_t tone : {40, 90}) {
+        auto img = stage.addChild(std::make_shared<Image>(opaquePicture(tone)));
+        img->setSize(kW, kH);
+    }
+    // The atlas page again, on this window's renderer.
+    std::vector<std::uint8_t> px = atlasScene->atlas->texture()->readPixels();
+    auto page = Texture::fromPixels(256, 256, px.data());
+    auto zone = stage.addChild(std::make_shared<Sprite3D>());
+    zone->setPivot(200, 120);
+    zone->setPosition(kW / 2.0f, kH / 2.0f);
+    zone->setRotationX(0.5f);
+    for (int i = 0; i < 4; ++i) {
+        auto card =
+            zone->addChild(std::make_shared<Image>(Texture::fromTexture(page, {float(i * 64), 0, 64, 64})));
+        card->setSize(120, 170);
+        card->setPosition(40.0f + i * 90, 30.0f + (i % 2) * 40);
+        if (i == 0) t->card = card;
+    }
+    // The first frames make the caches (and, on OpenGL, the shaders): not what is measured.
+    t->window->render();
+    t->window->render();
+    Table* raw = t.get();
+    g_tables[driver] = std::move(t);
+    return raw;
+}
+
+void BM_Table(benchmark::State& state, std::string driver, bool moving) {
+    auto it = g_tables.find(driver);
+    if (it == g_tables.end()) {
+        state.SkipWithError("renderer unavailable");
+        return;
+    }
+    Table& t = *it->second;
+    t.window->renderer().makeCurrent();
+    int frame = 0;
+    timeFrames(state, (moving ? "table-moving/" : "table-still/") + driver, [&] {
+        if (moving) t.card->setX(40.0f + float(++frame % 2));
+        t.window->render();
+        // GPU drivers queue frames that nothing waits for; reading a pixel makes each one count.
+        Uint32 px = 0;
+        SDL_Rect one{0, 0, 1, 1};
+        SDL_RenderReadPixels(t.window->sdlRenderer(), &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+    });
+    state.counters["draw_calls"] = t.window->renderer().drawCalls();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +240,11 @@ int main(int argc, char** argv) {
     for (const auto& d : drivers) {
         benchmark::RegisterBenchmark(("direct/" + d).c_str(), BM_Direct, d)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("tree/" + d).c_str(), BM_Tree, d)->Unit(benchmark::kMillisecond);
+        if (!makeTable(d)) continue;
+        benchmark::RegisterBenchmark(("table-still/" + d).c_str(), BM_Table, d, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("table-moving/" + d).c_str(), BM_Table, d, true)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -172,6 +257,7 @@ int main(int argc, char** argv) {
                     tree / 1e6, direct / 1e6, ratio > 1.25 ? "  ABOVE 1.25" : "");
         over |= ratio > 1.25;
     }
+    g_tables.clear();
     g_scenes.clear();
     return check && over ? 1 : 0;
 }

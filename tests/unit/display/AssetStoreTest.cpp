@@ -87,6 +87,8 @@ TEST_F(AssetStoreTest, LoadsOverSeveralStepsReportingProgressUpToExactlyOne) {
 
     AssetStore store;
     store.setFilesPerStep(2);
+    // Time enough for every step to wait for its pictures, however busy the machine.
+    store.setStepBudget(std::chrono::seconds(10));
     store.enqueue(dir.file("textures"));
     store.enqueue(dir.file("audio"));
     store.enqueue(dir.file("missing"));  // one line, skipped
@@ -157,4 +159,102 @@ TEST_F(AssetStoreTest, AProgressListenerMayDestroyTheStore) {
     AssetStore::advanceAll();
     AssetStore::advanceAll();
     EXPECT_EQ(calls, 1);
+}
+
+namespace {
+
+// A PNG whose header announces `w` x `h` pixels and holds nothing after it.
+void writePngHeader(const std::string& path, std::uint32_t w, std::uint32_t h) {
+    std::string b("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (std::uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<char>((v >> shift) & 255));
+    b += std::string("\x08\x06\0\0\0", 5);
+    writeText(path, b);
+}
+
+// A PNG without an alpha channel.
+void writeRgbPng(const std::string& path, int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 10, 20, 30));
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+}
+
+}  // namespace
+
+TEST_F(AssetStoreTest, PicturesDecodedOffTheFrameLoopArriveInQueueOrderWithinEachStepsBudget) {
+    TempDir dir("assets-async");
+    for (int i = 0; i < 5; ++i) writePng(dir.file("p" + std::to_string(i) + ".png"), 256, 256, 0x336699FF);
+    writeRgbPng(dir.file("p5.png"), 256, 256);
+    writeText(dir.file("p2x_corrupt.png"), "\x89PNG\r\n\x1a\n garbage");
+    writePngHeader(dir.file("p3x_huge.png"), 100000, 100000);
+    AssetStore store;
+    store.setFilesPerStep(100);
+    // No time at all: every step finishes the one file it is on, if that one is decoded, and stops.
+    store.setStepBudget(std::chrono::microseconds(0));
+    store.enqueue(dir.path.string());
+    ASSERT_EQ(store.queueLength(), 8u);
+    std::vector<double> reports;
+    store.loadQueue([&](double r) { reports.push_back(r); });
+    testing::internal::CaptureStderr();
+    std::size_t before = 0;
+    int steps = 0;
+    while (store.isLoading() && steps < 100000) {
+        store.loadStep();
+        EXPECT_LE(reports.size() - before, 1u);
+        before = reports.size();
+        ++steps;
+        if (steps % 100 == 0) SDL_Delay(1);
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(store.isLoading());
+    EXPECT_GE(steps, 8);
+    std::vector<double> expected;
+    for (int i = 1; i < 8; ++i) expected.push_back(i / 8.0);
+    expected.push_back(1.0);
+    EXPECT_EQ(reports, expected);
+    // A broken or oversized picture: one line each, no texture (lookups fall back to the empty one).
+    EXPECT_EQ(countLines(err, "[display]"), 2) << err;
+    EXPECT_EQ(countLines(err, "p2x_corrupt.png"), 1);
+    EXPECT_EQ(countLines(err, "100000x100000"), 1);
+    EXPECT_FALSE(store.getTexture("p2x_corrupt"));
+    EXPECT_FALSE(store.getTexture("p3x_huge"));
+    for (int i = 0; i < 6; ++i) {
+        auto t = store.getTexture("p" + std::to_string(i));
+        ASSERT_TRUE(t);
+        EXPECT_FLOAT_EQ(t->width(), 256);
+    }
+    // A picture without an alpha channel stays one: the renderer copies it without blending.
+    EXPECT_FALSE(store.getTexture("p0")->root()->opaque);
+    EXPECT_TRUE(store.getTexture("p5")->root()->opaque);
+}
+
+TEST_F(AssetStoreTest, PicturesLeftToTheirFirstLookupAreNotPartOfTheLoad) {
+    TempDir dir("assets-lazy");
+    writePng(dir.file("empty_texture.png"), 4, 4, 0xFFFFFFFF);
+    for (const char* n : {"table_1", "table_2", "table_3"})
+        writePng(dir.file(std::string(n) + ".png"), 8, 4, 0x00FF00FF);
+    writeText(dir.file("table_9.png"), "broken");
+    AssetStore store;
+    store.setLoadOnFirstUse(
+        [](const std::string& id) { return id.starts_with("table_") && id != "table_1"; });
+    store.enqueue(dir.path.string());
+    EXPECT_EQ(store.queueLength(), 2u);  // empty_texture and table_1
+    std::vector<double> reports;
+    store.loadQueue([&](double r) { reports.push_back(r); });
+    for (int i = 0; i < 1000 && store.isLoading(); ++i) store.loadStep();
+    EXPECT_EQ(reports, (std::vector<double>{0.5, 1.0}));
+    EXPECT_TRUE(store.getTexture("table_1"));
+    EXPECT_EQ(store.getTextureNames("table_"),
+              (std::vector<std::string>{"table_1", "table_2", "table_3", "table_9"}));
+    auto t2 = store.getTexture("table_2");
+    ASSERT_TRUE(t2);
+    EXPECT_FLOAT_EQ(t2->width(), 8);
+    EXPECT_EQ(store.getTexture("table_2"), t2);  // loaded once
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.getTexture("table_9"));
+    EXPECT_FALSE(store.getTexture("table_9"));
+    EXPECT_EQ(countLines(testing::internal::GetCapturedStderr(), "table_9.png"), 1);
+    store.purge();
+    EXPECT_FALSE(store.getTexture("table_3"));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "TestSupport.h"
@@ -221,4 +222,231 @@ TEST_F(RenderTest, ShineFilterBrightensABandThatSweepsAcross) {
     EXPECT_NEAR(brightness(2), 0x40, 3);
     shine->tweenSet("position", -4.5);
     EXPECT_NEAR(brightness(30), 0x40, 3);
+}
+
+namespace {
+
+// A texture of one colour without an alpha channel (a JPEG-like picture), or with one.
+TexturePtr solid(int w, int h, std::uint32_t rgb, bool alphaChannel = false) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(
+        0, w, h, alphaChannel ? 32 : 24, alphaChannel ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, rgb >> 16, (rgb >> 8) & 255, rgb & 255, 255));
+    auto t = Texture::fromSurface(s);
+    SDL_FreeSurface(s);
+    return t;
+}
+
+// Draws what it is told to and tells no one when that changes (like a label drawing its own state).
+class SelfDrawn : public DisplayObject {
+public:
+    std::uint32_t color = 0xFFFFFF;
+    Rectangle contentRect() const override { return {0, 0, 10, 10}; }
+    void render(Renderer& r, const Matrix& world, float alpha) override {
+        r.drawRect(contentRect(), world, alpha, color);
+    }
+};
+
+}  // namespace
+
+TEST_F(RenderTest, OpaquePicturesAtFullStrengthAreCopiedWithoutBlending) {
+    struct Case {
+        const char* what;
+        bool alphaChannel;
+        float alpha;
+        std::uint32_t tint;
+        float rotation;
+        SDL_BlendMode expected;
+    } cases[] = {
+        {"opaque, full strength", false, 1, 0xFFFFFF, 0, SDL_BLENDMODE_NONE},
+        {"opaque, half alpha", false, 0.5f, 0xFFFFFF, 0, SDL_BLENDMODE_BLEND},
+        {"opaque, tinted", false, 1, 0x00FF00, 0, SDL_BLENDMODE_BLEND},
+        {"opaque, turned", false, 1, 0xFFFFFF, 0.3f, SDL_BLENDMODE_BLEND},
+        {"alpha channel", true, 1, 0xFFFFFF, 0, SDL_BLENDMODE_BLEND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage().removeChildren();
+        auto under = stage().addChild(std::make_shared<Quad>(W, H, 0x0000FF));
+        auto img = stage().addChild(std::make_shared<Image>(solid(16, 16, 0xFF0000, c.alphaChannel)));
+        img->setPosition(20, 10);
+        img->setAlpha(c.alpha);
+        img->setColor(c.tint);
+        img->setRotation(c.rotation);
+        auto f = frame();
+        EXPECT_EQ(img->texture()->root()->blend, c.expected);
+        // Either way the picture looks as blending says it should: red times the tint over blue.
+        int red = static_cast<int>(std::lround(int(c.tint >> 16) * c.alpha));
+        expectColor(at(f, W, 28, 18), red, 0, static_cast<int>(std::lround(255 * (1 - c.alpha))), 3);
+    }
+}
+
+TEST_F(RenderTest, AnOpaquePictureCoveringTheFrameHidesWhatWasDrawnBeforeIt) {
+    struct Case {
+        const char* what;
+        int side;  // of the picture's texture; it is shown at the frame's size
+        std::function<void(Image&, Sprite&)> setUp;
+        bool hides;
+    } cases[] = {
+        {"covering", W, [](Image&, Sprite&) {}, true},
+        {"stretched from a smaller picture", 8, [](Image&, Sprite&) {}, true},
+        {"one pixel short", W, [](Image& i, Sprite&) { i.setX(1); }, false},
+        {"half transparent", W, [](Image& i, Sprite&) { i.setAlpha(0.99f); }, false},
+        {"parent half transparent", W, [](Image&, Sprite& p) { p.setAlpha(0.5f); }, false},
+        {"tinted", W, [](Image& i, Sprite&) { i.setColor(0xFFFF00); }, false},
+        {"added", W, [](Image& i, Sprite&) { i.setBlendMode(BlendMode::ADD); }, false},
+        {"parent clipped", W,
+         [](Image&, Sprite& p) {
+             p.setClipRect(Rectangle{0, 0, W, H});
+         },
+         false},
+        {"turned", W, [](Image& i, Sprite&) { i.setRotation(0.01f); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage().removeChildren();
+        // Under it, on two levels: a quad on the stage and one in the picture's own container.
+        stage().addChild(std::make_shared<Quad>(W, H, 0x0000FF));
+        auto layer = stage().addChild(std::make_shared<Sprite>());
+        layer->addChild(std::make_shared<Quad>(8, 8, 0x00FF00));
+        auto bg = std::make_shared<Image>(solid(c.side, c.side, 0xFF0000));
+        bg->setSize(W, H);
+        layer->addChild(bg);
+        // Over it: drawn as always.
+        auto top = stage().addChild(std::make_shared<Quad>(4, 4, 0xFFFFFF));
+        top->setPosition(30, 30);
+        c.setUp(*bg, *layer);
+        auto f = frame();
+        EXPECT_EQ(window->renderer().hiddenObjects(), c.hides ? 2 : 0);
+        if (c.hides) {
+            expectColor(at(f, W, 2, 2), 255, 0, 0);
+            expectColor(at(f, W, 40, 40), 255, 0, 0);
+        }
+        expectColor(at(f, W, 31, 31), 255, 255, 255);
+    }
+}
+
+TEST_F(RenderTest, ATiltedSpriteRedrawsItsChildrenOnlyWhenSomethingInsideChanged) {
+    auto tilt = stage().addChild(std::make_shared<Sprite3D>());
+    auto inner = tilt->addChild(std::make_shared<Sprite>());
+    auto a = inner->addChild(std::make_shared<Quad>(20, 20, 0xFF0000));
+    auto img = inner->addChild(std::make_shared<Image>(solid(10, 10, 0x00FF00)));
+    img->setPosition(20, 0);
+    tilt->setPivot(15, 10);
+    tilt->setPosition(32, 24);
+    tilt->setFocalLength(200);
+    tilt->setRotationX(0.3f);
+    auto& r = window->renderer();
+    auto redraws = [&] {
+        frame();
+        return r.cacheRedraws();
+    };
+    EXPECT_EQ(redraws(), 1);
+    EXPECT_EQ(redraws(), 0);
+    // Nothing changed: the finished picture is copied once, no mesh.
+    EXPECT_EQ(r.drawCalls(), 1);
+    EXPECT_EQ(r.geometryCalls(), 0);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    } changes[] = {
+        {"child moved", [&] { a->setX(2); }},
+        {"grandchild faded", [&] { img->setAlpha(0.5f); }},
+        {"texture replaced", [&] { img->setTexture(solid(10, 10, 0x0000FF)); }},
+        {"tinted", [&] { img->setColor(0x808080); }},
+        {"hidden", [&] { a->setVisible(false); }},
+        {"child added", [&] { inner->addChild(std::make_shared<Quad>(5, 5)); }},
+        {"child removed", [&] { inner->removeChildAt(inner->numChildren() - 1); }},
+        {"reordered", [&] { inner->swapChildrenAt(0, 1); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        EXPECT_EQ(redraws(), 1);
+        EXPECT_EQ(redraws(), 0);
+    }
+    // Moving or turning the container itself redraws the mesh, not the children.
+    tilt->setX(30);
+    EXPECT_EQ(redraws(), 0);
+    EXPECT_EQ(r.geometryCalls(), 1);
+    tilt->setRotationX(0.4f);
+    EXPECT_EQ(redraws(), 0);
+    EXPECT_EQ(r.geometryCalls(), 1);
+    // Setting a property to what it is changes nothing.
+    a->setX(a->x());
+    img->setAlpha(img->alpha());
+    EXPECT_EQ(redraws(), 0);
+}
+
+TEST_F(RenderTest, CachedDrawingsShowTheChangeThatRedrewThem) {
+    auto tilt = stage().addChild(std::make_shared<Sprite3D>());
+    auto q = tilt->addChild(std::make_shared<Quad>(40, 40, 0xFF0000));
+    tilt->setPivot(20, 20);
+    tilt->setPosition(32, 24);
+    tilt->setFocalLength(400);
+    tilt->setRotationX(0.1f);
+    expectColor(at(frame(), W, 32, 24), 255, 0, 0);
+    q->setColor(0x00FF00);
+    expectColor(at(frame(), W, 32, 24), 0, 255, 0);
+
+    // Something that does not report its changes is drawn again on every frame.
+    auto self = tilt->addChild(std::make_shared<SelfDrawn>());
+    self->setPosition(15, 15);
+    self->color = 0x0000FF;
+    expectColor(at(frame(), W, 32, 24), 0, 0, 255);
+    self->color = 0xFFFF00;
+    expectColor(at(frame(), W, 32, 24), 255, 255, 0);
+    EXPECT_EQ(window->renderer().cacheRedraws(), 1);
+
+    // A mask container redraws when a child changes.
+    stage().removeChildren();
+    auto masked = stage().addChild(std::make_shared<PixelMaskSprite>());
+    auto inside = masked->addChild(std::make_shared<Quad>(40, 20, 0xFFFFFF));
+    masked->setMask(std::make_shared<Quad>(40, 20, 0xFFFFFF));
+    expectColor(at(frame(), W, 5, 5), 255, 255, 255);
+    EXPECT_EQ(window->renderer().cacheRedraws(), 1);
+    frame();
+    EXPECT_EQ(window->renderer().cacheRedraws(), 0);
+    inside->setColor(0xFF0000);
+    expectColor(at(frame(), W, 5, 5), 255, 0, 0);
+}
+
+TEST_F(RenderTest, AFilteredObjectIsRedrawnOnlyWhenItOrTheFilterChanged) {
+    auto box = stage().addChild(std::make_shared<Sprite>());
+    auto q = box->addChild(std::make_shared<Quad>(60, 20, 0x404040));
+    auto shine = std::make_shared<SimpleShineFilter>();
+    shine->intensity = 1;
+    box->setFilter(shine);
+    auto& r = window->renderer();
+    auto at30 = [&] { return at(frame(), W, 30, 10).r; };
+    int lit = at30();
+    EXPECT_GT(lit, 0x40);
+    EXPECT_EQ(r.cacheRedraws(), 1);
+    at30();
+    EXPECT_EQ(r.cacheRedraws(), 0);
+    box->setX(1);  // the object's own place is not in its drawing
+    at30();
+    EXPECT_EQ(r.cacheRedraws(), 0);
+    shine->intensity = 0;
+    EXPECT_NEAR(at30(), 0x40, 2);
+    EXPECT_EQ(r.cacheRedraws(), 1);
+    q->setColor(0x000000);
+    EXPECT_NEAR(at30(), 0, 2);
+    EXPECT_EQ(r.cacheRedraws(), 1);
+}
+
+TEST_F(RenderTest, AnOccluderThatALayoutHidesWhileDrawingLeavesTheRestOfTheFrameDrawn) {
+    // A container that lays its children out while it is drawn, and here hides the picture.
+    struct HidingLayout : Sprite {
+        void render(Renderer& r, const Matrix& world, float alpha) override {
+            getChildAt(0)->setVisible(false);
+            Sprite::render(r, world, alpha);
+        }
+    };
+    auto layout = stage().addChild(std::make_shared<HidingLayout>());
+    auto bg = layout->addChild(std::make_shared<Image>(solid(W, H, 0xFF0000)));
+    auto after = stage().addChild(std::make_shared<Quad>(10, 10, 0x00FF00));
+    auto f = frame();
+    expectColor(at(f, W, 5, 5), 0, 255, 0);
+    EXPECT_FALSE(bg->visible());
 }

@@ -2,8 +2,14 @@
 // queued, then loadQueue() loads a few files per frame (Stage::advanceFrame drives every loading
 // store, or call loadStep() yourself) and reports progress as files finish; the last report is
 // exactly 1, once. A missing or broken file gives one log line and is skipped.
+//
+// Pictures are decoded on worker threads as soon as the load starts; a step only turns decoded
+// pictures into textures, in queue order, for at most its time budget, so no frame stalls on a
+// large picture. Pictures that no screen shows at start-up can be left to their first lookup
+// (setLoadOnFirstUse).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +28,8 @@ class xml_document;
 
 namespace display {
 
+struct DecodedPicture;
+
 using SoundPtr = std::shared_ptr<Mix_Chunk>;
 using XmlPtr = std::shared_ptr<pugi::xml_document>;
 
@@ -34,8 +42,15 @@ public:
 
     float scaleFactor() const { return scale_; }
     void setVerbose(bool v) { verbose_ = v; }
-    // How many files one loadStep() handles.
+    // How many files one loadStep() handles at most.
     void setFilesPerStep(int n) { filesPerStep_ = n < 1 ? 1 : n; }
+    // How long one loadStep() may take (waiting for a decode included) before it leaves the rest
+    // to the next frame; it always finishes the file it is on.
+    void setStepBudget(std::chrono::microseconds budget) { budget_ = budget; }
+    // Pictures whose id this accepts are not loaded with the queue: they are decoded on the frame
+    // loop the first time getTexture asks for them (once; a broken one is logged once). Set it
+    // before enqueue.
+    void setLoadOnFirstUse(std::function<bool(const std::string& id)> lazy) { lazy_ = std::move(lazy); }
 
     // Queues a file, or every file of a folder and its subfolders (in name order). Kinds by extension:
     // .png .jpg .jpeg textures, .xml atlases (by their root element) or XML documents, .wav .ogg
@@ -69,14 +84,22 @@ public:
 private:
     struct Item {
         std::string path, id, ext;
+        std::shared_ptr<DecodedPicture> picture;  // textures: their decode
     };
-    void loadItem(const Item& item);
+    void loadItem(Item& item);
+    void submitDecodes();
+    TexturePtr textureFrom(DecodedPicture& picture) const;
     void finishAtlases();
     void finish();
 
     float scale_;
     bool verbose_ = false;
     int filesPerStep_ = 3;
+    std::chrono::microseconds budget_{6000};
+    std::size_t submitted_ = 0;
+    std::function<bool(const std::string&)> lazy_;
+    // Pictures left to their first lookup, by id: their path.
+    mutable std::map<std::string, std::string> lazyPaths_;
     std::vector<Item> queue_;
     std::vector<Item> loadingItems_;
     std::size_t next_ = 0;
@@ -88,7 +111,7 @@ private:
         XmlPtr doc;
     };
     std::vector<PendingAtlas> pendingAtlases_;
-    std::map<std::string, TexturePtr> textures_;
+    mutable std::map<std::string, TexturePtr> textures_;
     std::map<std::string, TextureAtlasPtr> atlases_;
     std::map<std::string, SoundPtr> sounds_;
     std::map<std::string, XmlPtr> xmls_;

@@ -59,10 +59,10 @@ public:
     // Normalised to [-pi, pi].
     void setRotation(float radians);
     void setAlpha(float v);  // clamped to [0, 1]
-    void setVisible(bool v) { visible_ = v; }
+    void setVisible(bool v);
     void setTouchable(bool v) { touchable_ = v; }
     void setName(std::string n) { name_ = std::move(n); }
-    void setBlendMode(BlendMode m) { blendMode_ = m; }
+    void setBlendMode(BlendMode m);
 
     // Size of the bounds in the parent's space; setting it scales the object (slice images and
     // other resizable objects override it to change their own size instead).
@@ -102,7 +102,7 @@ public:
 
     const std::shared_ptr<Filter>& filter() const { return filter_; }
     // A replaced filter is not disposed: its owner may reuse it.
-    void setFilter(std::shared_ptr<Filter> f) { filter_ = std::move(f); }
+    void setFilter(std::shared_ptr<Filter> f);
 
     // Visits the object and every descendant, parents before children.
     static void forEachInSubtree(DisplayObject& obj, const std::function<void(DisplayObject&)>& fn);
@@ -116,7 +116,7 @@ public:
     bool tweenGet(std::string_view property, double& out) const override;
     bool tweenSet(std::string_view property, double value) override;
     bool tweenVisible() const override { return visible_; }
-    void tweenSetVisible(bool v) override { visible_ = v; }
+    void tweenSetVisible(bool v) override { setVisible(v); }
 
     // Rendering interface, used by the renderer and by containers.
     virtual void render(Renderer& r, const Matrix& world, float alpha);
@@ -129,9 +129,36 @@ public:
     virtual bool hasPerspective() const { return false; }
     bool isStage() const { return isStage_; }
 
+    // Raised when something this object draws changed: its own look, or anything in its subtree
+    // (a child's transform, alpha, visibility, texture, or the child list). Whatever caches a
+    // drawing of the object (a tilted Sprite3D, a filter, a mask container) redraws while it is set
+    // and clears it after drawing.
+    bool contentDirty() const { return contentDirty_; }
+    void clearContentDirty() { contentDirty_ = false; }
+    // Whether every change to what this object draws raises contentDirty. A cache holding an object
+    // that does not (a label drawing its own state, a picture of a render texture) redraws on
+    // every frame.
+    virtual bool tracksChanges() const { return false; }
+    // Whether the object, drawn with `world` at `alpha` in normal blending, paints every pixel of
+    // `area` opaquely (what was drawn under it there is hidden).
+    virtual bool coversOpaque(const Matrix& world, float alpha, const Rectangle& area) const;
+    // Whether a container draws its children itself, each with world x its local matrix (the
+    // renderer may then look inside it for pictures that hide what lies under them).
+    virtual bool drawsChildrenInPlace() const { return false; }
+
 protected:
     EventDispatcher* bubbleParent() const override;
-    void invalidateMatrix() { matrixDirty_ = true; }
+    void invalidateMatrix() {
+        matrixDirty_ = true;
+        placementChanged();
+    }
+    // The object moved, faded, showed or hid: the caches of its ancestors are stale.
+    void placementChanged();
+    // The object's own look changed: its own cache and those of its ancestors are stale.
+    void contentChanged() {
+        contentDirty_ = true;
+        placementChanged();
+    }
 
     bool isStage_ = false;
 
@@ -146,6 +173,7 @@ private:
     std::shared_ptr<Filter> filter_;
     mutable Matrix matrix_;
     mutable bool matrixDirty_ = true;
+    bool contentDirty_ = true;
 };
 
 using DisplayObjectPtr = std::shared_ptr<DisplayObject>;

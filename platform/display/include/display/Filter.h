@@ -2,8 +2,11 @@
 // over that texture, and the result is drawn in the object's place. Their parameters are tweenable.
 #pragma once
 
+#include <array>
+#include <memory>
 #include <string_view>
 
+#include "display/Geom.h"
 #include "tween/Target.h"
 
 namespace display {
@@ -13,10 +16,30 @@ struct TextureRoot;
 
 class Filter : public tween::Target {
 public:
+    using Params = std::array<float, 8>;
+
     // Paints over the object's pixels in `target` (w x h pixels, the object's bounds).
     virtual void apply(Renderer& r, TextureRoot& target, int w, int h) = 0;
-    virtual void dispose() { disposed_ = true; }
+    // The parameters that change what apply() paints: the filtered drawing is kept while they and
+    // the object stay the same.
+    virtual Params params() const = 0;
+    virtual void dispose() {
+        disposed_ = true;
+        cache = {};
+    }
     bool disposed() const { return disposed_; }
+
+    // The last filtered drawing, kept by the renderer.
+    struct Cache {
+        std::shared_ptr<TextureRoot> target;
+        const void* owner = nullptr;
+        Rectangle bounds;
+        float scale = 0;
+        int width = 0, height = 0;
+        Params params{};
+        bool volatileContent = true;
+    };
+    Cache cache;
 
 private:
     bool disposed_ = false;
@@ -33,6 +56,7 @@ public:
     float bandWidth = 0.25f;
 
     void apply(Renderer& r, TextureRoot& target, int w, int h) override;
+    Params params() const override;
     bool tweenGet(std::string_view property, double& out) const override;
     bool tweenSet(std::string_view property, double value) override;
 };
@@ -43,6 +67,7 @@ public:
     float intensity = 0, red = 1, green = 1, blue = 1;
 
     void apply(Renderer& r, TextureRoot& target, int w, int h) override;
+    Params params() const override;
     bool tweenGet(std::string_view property, double& out) const override;
     bool tweenSet(std::string_view property, double value) override;
 };

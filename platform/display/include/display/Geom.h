@@ -54,6 +54,7 @@ struct Matrix {
     Point apply(float x, float y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
     Point apply(Point p) const { return apply(p.x, p.y); }
     float determinant() const { return a * d - b * c; }
+    bool operator==(const Matrix&) const = default;
     bool isIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
     // A singular matrix inverts to one that maps everything to the origin.
     Matrix inverted() const {

@@ -21,11 +21,14 @@ public:
     void setSize(float w, float h);
 
     std::uint32_t color() const { return color_; }
-    void setColor(std::uint32_t c) { color_ = c & 0xFFFFFF; }
+    void setColor(std::uint32_t c);
     bool smoothing() const { return smoothing_; }
-    void setSmoothing(bool s) { smoothing_ = s; }
+    void setSmoothing(bool s);
 
     Rectangle contentRect() const override { return {0, 0, w_, h_}; }
+    bool tracksChanges() const override;
+    // Only an untinted, unturned picture whose texture has no alpha channel, upright.
+    bool coversOpaque(const Matrix& world, float alpha, const Rectangle& area) const override;
     void render(Renderer& r, const Matrix& world, float alpha) override;
     bool tweenGet(std::string_view property, double& out) const override;
     bool tweenSet(std::string_view property, double value) override;

@@ -24,6 +24,7 @@ public:
     void setSize(float w, float h);
 
     Rectangle contentRect() const override { return {0, 0, w_, h_}; }
+    bool tracksChanges() const override { return true; }
     void render(Renderer& r, const Matrix& world, float alpha) override;
     bool tweenGet(std::string_view property, double& out) const override;
     bool tweenSet(std::string_view property, double value) override;

@@ -75,6 +75,9 @@ public:
     void applyMask(TextureRoot& target, const SDL_Rect& area, DisplayObject& mask, const Matrix& m,
                    float alpha, bool keep);
 
+    // Makes `t` a transparent render target of at least w x h pixels (kept by its owner across
+    // frames: caches); false when SDL cannot make one.
+    bool ensureTarget(std::shared_ptr<TextureRoot>& t, int w, int h);
     // A pooled transparent target of at least w x h pixels; give it back with releaseTarget.
     std::shared_ptr<TextureRoot> acquireTarget(int w, int h);
     void releaseTarget(std::shared_ptr<TextureRoot> t);
@@ -85,10 +88,24 @@ public:
     // Called by the window before the SDL renderer is destroyed.
     void releaseAll();
 
-    // Counters of the last frame (for tests and benchmarks).
+    // Counters of the last frame (for tests and benchmarks): SDL draw calls, geometry calls among
+    // them, objects left out because an opaque picture above covered the whole frame, and cached
+    // drawings that were drawn again.
     int drawCalls() const { return drawCalls_; }
     int geometryCalls() const { return geometryCalls_; }
-    void resetCounters() { drawCalls_ = geometryCalls_ = 0; }
+    int hiddenObjects() const { return hidden_; }
+    int cacheRedraws() const { return cacheRedraws_; }
+    void resetCounters() { drawCalls_ = geometryCalls_ = hidden_ = cacheRedraws_ = 0; }
+
+    // Cached drawings (tilted Sprite3Ds, filters, masks) bracket their redraw with these: between
+    // them every drawn object that does not report its changes (tracksChanges) is noted, so that
+    // the cache knows it must be drawn again next frame. endCache returns whether one was met.
+    bool beginCache();
+    bool endCache(bool outer);
+    // The size in pixels of what is being drawn into (the screen or the pushed target).
+    SDL_Point targetSize() const;
+    // The pushed target, null for the screen.
+    const TextureRoot* currentTarget() const { return targets_.back().target; }
 
     SDL_BlendMode sdlBlend(BlendMode m) const;
 
@@ -96,6 +113,9 @@ private:
     void applyState(TextureRoot& root, float alpha, std::uint32_t color, bool smoothing, SDL_BlendMode mode);
     void applyClip();
     void drawFiltered(DisplayObject& obj, const Matrix& world, float alpha);
+    // Finds the last object in drawing order that hides the whole frame.
+    void findOccluder(DisplayObject& container, const Matrix& world, float alpha, const Rectangle& area);
+    bool onOccluderPath(const DisplayObject& obj) const;
 
     struct TargetState {
         TextureRoot* target;
@@ -111,7 +131,13 @@ private:
     std::unordered_set<TextureRoot*> roots_;
     std::vector<SDL_Vertex> scratchVerts_;
     std::vector<int> scratchIdx_;
-    int drawCalls_ = 0, geometryCalls_ = 0;
+    int drawCalls_ = 0, geometryCalls_ = 0, hidden_ = 0, cacheRedraws_ = 0;
+    // The frame's occluder and its ancestors; objects drawn before it are left out.
+    const DisplayObject* occluder_ = nullptr;
+    std::vector<const DisplayObject*> occluderPath_;
+    bool hiding_ = false;
+    int caching_ = 0;
+    bool untracked_ = false;
 };
 
 }  // namespace display

@@ -14,13 +14,18 @@ public:
     NineSliceImage(TexturePtr texture, Rectangle grid);
 
     const Rectangle& grid() const { return grid_; }
-    void setGrid(Rectangle g) { grid_ = g; }
+    void setGrid(Rectangle g) {
+        grid_ = g;
+        contentChanged();
+    }
 
     float width() const override;
     float height() const override;
     void setWidth(float w) override;
     void setHeight(float h) override;
     void render(Renderer& r, const Matrix& world, float alpha) override;
+    // Slices stretch parts of the picture differently.
+    bool coversOpaque(const Matrix&, float, const Rectangle&) const override { return false; }
 
 private:
     Rectangle grid_;
@@ -40,6 +45,7 @@ public:
     void setWidth(float w) override;
     void setHeight(float h) override;
     void render(Renderer& r, const Matrix& world, float alpha) override;
+    bool coversOpaque(const Matrix&, float, const Rectangle&) const override { return false; }
 
 private:
     float first_, second_;

@@ -46,19 +46,22 @@ public:
     const std::vector<DisplayObjectPtr>& children() const { return children_; }
 
     const std::optional<Rectangle>& clipRect() const { return clipRect_; }
-    void setClipRect(std::optional<Rectangle> r) { clipRect_ = r; }
+    void setClipRect(std::optional<Rectangle> r) {
+        clipRect_ = r;
+        contentChanged();
+    }
 
     DisplayObject* hitTest(Point local) override;
     void render(Renderer& r, const Matrix& world, float alpha) override;
     void collectBounds(const Matrix& m, Rectangle& acc, bool& has) const override;
     bool isContainer() const override { return true; }
+    bool tracksChanges() const override { return true; }
+    bool drawsChildrenInPlace() const override { return true; }
     void dispose() override;
 
 protected:
     // Draws the children without this sprite's clip (for containers that draw them elsewhere).
     void renderChildren(Renderer& r, const Matrix& world, float alpha);
-    // Called when the child list changes (mask containers redraw their cache).
-    virtual void childrenChanged() {}
 
 private:
     std::vector<DisplayObjectPtr> children_;

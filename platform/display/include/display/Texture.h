@@ -31,6 +31,8 @@ struct TextureRoot {
     Renderer* owner;
     int width, height;
     bool isTarget;
+    // No alpha channel: every pixel is opaque, so drawing it at full alpha needs no blending.
+    bool opaque = false;
     std::uint32_t colorMod = 0xFFFFFF;
     std::uint8_t alphaMod = 255;
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
