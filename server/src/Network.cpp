@@ -101,7 +101,7 @@ void Network::received(SessionId session, const net::Message& message) {
 
 void Network::linkEnded(SessionId session, const std::string& reason) {
     if (!links_.erase(session)) return;
-    if (reason != "closed by the client") log("session " + std::to_string(session) + " ended: " + reason);
+    if (reason != "closed by the client") logLine(sessionName(session) + " ended: " + escapeForLog(reason, 160));
     asio::post(io_, [this, session] {
         if (zone_ && !stopped_) zone_->onDisconnect(session);
     });

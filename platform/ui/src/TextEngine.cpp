@@ -100,7 +100,7 @@ std::vector<BidiRun> BidiParagraph::lineRuns(std::size_t from, std::size_t to) c
     std::vector<FriBidiLevel> levels(levels_.begin(), levels_.end());
     std::vector<FriBidiCharType> types(types_.begin(), types_.end());
     const FriBidiParType base = baseRtl_ ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
-    fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), static_cast<FriBidiStrIndex>(to - from),
+    [[maybe_unused]] const FriBidiLevel reordered = fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), static_cast<FriBidiStrIndex>(to - from),
                          static_cast<FriBidiStrIndex>(from - from_), base, levels.data(), nullptr, nullptr);
     int highest = 0, lowestOdd = 127;
     for (std::size_t i = from; i < to; ++i) {
