@@ -16,8 +16,8 @@
 #include <set>
 #include <thread>
 
-#include "KingServer.h"
 #include "../HeadlessApp.h"
+#include "KingServer.h"
 #include "Orlenta.h"
 #include "components/BaseWindow.h"
 #include "components/IngameMenu.h"
@@ -47,8 +47,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60;
-
 struct Stored {
     std::int64_t money = -1, experience = -1;
 };
@@ -70,37 +68,55 @@ Stored stored(const fs::path& database) {
     return s;
 }
 
+// The server's waits (turn times, bot delays, pauses) run at this fraction of real time and the
+// app's clock as much faster, so both keep the same game time and a whole match takes well under
+// a minute. A sanitizer build draws its frames several times slower; at the same scale its clock
+// would hit the longest frame and fall behind the server.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kTimeScale = 0.06;
+#else
+constexpr double kTimeScale = 0.0125;
+#endif
+
+std::string scaledServerSettings() {
+    return "{\"roomTimeScale\": " + std::to_string(kTimeScale) + ", \"tickSeconds\": 0.01}";
+}
+
+// Every frame is drawn and presented; on a small screen the software renderer keeps up with the
+// scaled pace.
+display::WindowOptions tableWindow() {
+    display::WindowOptions o = e2e::headlessWindow();
+    o.width = 320;
+    o.height = 180;
+    return o;
+}
+
+fs::path freshFolder(const std::string& name) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("king-e2e-table-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
 // One run of the app against its own server, in one language.
 class Table {
 public:
-    Table(const std::string& name, int locale) : name_(name), locale_(locale) {
-        dir_ = fs::temp_directory_path() / ("king-e2e-table-" + name + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        server_ = std::make_unique<apptest::KingServer>(dir_);
-        runtime::Settings::global().set(runtime::Settings::APP_FOLDER,
-                                        e2e::makeAppFolder(dir_, server_->port(), KING_ASSET_DIR).string());
-        runtime::Settings::global().set(runtime::Settings::DATA_FOLDER, (dir_ / "data").string());
-        steps_[0] = loop_.add(runtime::FramePhase::Tweens, [this](double dt) { tweens_.advance(dt); });
-        steps_[1] = loop_.add(runtime::FramePhase::EnterFrame, [this](double dt) {
-            if (app_ && app_->gpuDisplay().running) window_.stage().advanceFrame(dt);
-        });
-        NativeStage native{window_, loop_, lifecycle_, runtime::DeviceProfile{},
-                           runtime::AppFolder::get().root()};
-        app_ = std::make_unique<Orlenta>(native);
-        lifecycle_.activate();
-    }
+    Table(const std::string& name, int locale)
+        : name_(name),
+          locale_(locale),
+          dir_(freshFolder(name)),
+          server_(std::make_unique<apptest::KingServer>(dir_, scaledServerSettings())),
+          pointed_(server_->port(), dir_ / "data"),
+          app_(kTimeScale, tableWindow()) {}
     ~Table() {
-        app_.reset();
+        app_.app.reset();
         server_.reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
 
-    BaseMain& root() { return *app_->gpuDisplay().root; }
-    di::ServiceContainer* container() {
-        return app_->gpuDisplay().root ? root().serviceContainer() : nullptr;
-    }
+    di::ServiceContainer* container() { return app_.container(); }
     AppModel& appModel() { return *container()->get<AppModel>(); }
     KingController& game() { return *container()->get<KingController>("gameController"); }
     std::shared_ptr<KingModel> model() { return game().kingModel(); }
@@ -108,22 +124,12 @@ public:
     Stored storedNow() { return stored(server_->database()); }
     std::string serverLog() { return server_->log(); }
 
-    void step() {
-        loop_.step(kFrame);
-        // The server answers in real time; app time runs on by frames.
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    double step() { return app_.step(); }
     template <class F>
     bool runUntil(F done, double seconds) {
-        for (double t = 0; t < seconds; t += kFrame) {
-            step();
-            if (done()) return true;
-        }
-        return false;
+        return app_.runUntil(done, seconds);
     }
-    void run(double seconds) {
-        runUntil([] { return false; }, seconds);
-    }
+    void run(double seconds) { app_.run(seconds); }
 
     // Up to the lobby with the guest logged in, in the run's language.
     void start() {
@@ -141,7 +147,7 @@ public:
             << serverLog();
     }
 
-    void tapAt(display::Point p) { window_.stage().touchProcessor().tap(p.x, p.y); }
+    void tapAt(display::Point p) { app_.window.stage().touchProcessor().tap(p.x, p.y); }
     void tap(display::DisplayObject& obj) {
         const auto b = obj.getBounds(nullptr);
         tapAt({b.x + b.width / 2, b.y + b.height / 2});
@@ -149,7 +155,7 @@ public:
 
     void shot(const std::string& what) {
         const std::string path = std::string(KING_SHOT_DIR) + "/" + name_ + "-" + what + ".png";
-        ASSERT_TRUE(window_.renderToPng(path));
+        ASSERT_TRUE(app_.window.renderToPng(path));
         EXPECT_GT(e2e::colourCount(path), 40u) << what << " looks blank";
         shots.insert(what);
     }
@@ -215,39 +221,42 @@ public:
         return play && play->zone() ? play->zone()->cards.size() : 0;
     }
 
-    // Plays on by touches until `done`; closes each score sheet with its OK button; takes the
-    // screenshots of the deal, the contract choice, a full trick and the score sheet once.
+    // Plays on by touches until `done` or `seconds` of app time; closes each score sheet with its OK
+    // button once it has been read for `readSheetFor` seconds; takes the screenshots of the deal,
+    // the contract choice, a full trick and the score sheet once.
     template <class F>
-    bool playUntil(F done, double realSeconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        double waitAct = 0, dealtFor = 0, trickFor = 0, selectFor = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            step();
+    bool playUntil(F done, double seconds, double readSheetFor = 0) {
+        double waitAct = 0, dealtFor = 0, trickFor = 0, selectFor = 0, sheetFor = 0;
+        for (double t = 0; t < seconds;) {
+            const double dt = step();
+            t += dt;
             if (done()) return true;
-            waitAct -= kFrame;
+            waitAct -= dt;
             auto m = model();
             if (!m) return false;
             if (auto* sheet = shownWindow<ScoreWin>()) {
                 if (!shots.count("sheet")) shot("sheet");
                 if (done()) return true;
-                if (waitAct <= 0) {
+                sheetFor += dt;
+                if (waitAct <= 0 && sheetFor >= readSheetFor) {
                     if (auto* ok = sheet->findByName("okBut")) tap(*ok);
                     waitAct = 1;
                 }
                 continue;
             }
+            sheetFor = 0;
             if (!shots.count("deal") && m->isState(C_King::SELECT_CONTRACT)) {
-                dealtFor += kFrame;
+                dealtFor += dt;
                 if (dealtFor > 1.2) shot("deal");
             }
             if (!shots.count("trick") && playZoneCards() == 4) {
-                trickFor += kFrame;
+                trickFor += dt;
                 if (trickFor > 0.6) shot("trick");
             } else {
                 trickFor = 0;
             }
             // The choice waits until the dealt cards have landed, as a player would.
-            selectFor = m->isState(C_King::SELECT_CONTRACT) ? selectFor + kFrame : 0;
+            selectFor = m->isState(C_King::SELECT_CONTRACT) ? selectFor + dt : 0;
             if (waitAct > 0 || !myTurn()) continue;
             if (m->isState(C_King::SELECT_CONTRACT) && selectFor > 1.5) {
                 if (auto* b = contractButton()) {
@@ -275,16 +284,8 @@ private:
     int locale_;
     fs::path dir_;
     std::unique_ptr<apptest::KingServer> server_;
-    tween::ScopedManager tweens_;
-    runtime::FrameLoop loop_;
-    runtime::Lifecycle lifecycle_;
-    display::Window window_{[] {
-        display::WindowOptions o;
-        o.headless = true;
-        return o;
-    }()};
-    runtime::StepHandle steps_[2];
-    std::unique_ptr<Orlenta> app_;
+    e2e::ServerSettings pointed_;
+    e2e::HeadlessApp app_;
 };
 
 TEST(TableE2E, AGuestPlaysAWholeMatchByTouchesSeesTheResultsAndTakesARematch) {
@@ -297,7 +298,7 @@ TEST(TableE2E, AGuestPlaysAWholeMatchByTouchesSeesTheResultsAndTakesARematch) {
     const std::int32_t fee = t.appModel().ENTRY_FEES[0];
 
     ASSERT_TRUE(t.playUntil(
-        [&] { return t.shownWindow<ScoreWin>() && t.model()->isState(C_King::MATCH_COMPLETE); }, 1200))
+        [&] { return t.shownWindow<ScoreWin>() && t.model()->isState(C_King::MATCH_COMPLETE); }, 6000))
         << "the match did not end; cards played " << t.cardsPlayed << "\n"
         << t.serverLog();
     EXPECT_GT(t.cardsPlayed, 40) << "the guest played its own cards by touch";
@@ -345,6 +346,24 @@ TEST(TableE2E, AGuestPlaysAWholeMatchByTouchesSeesTheResultsAndTakesARematch) {
     ASSERT_TRUE(t.playUntil([&] { return t.model()->isState(C_King::SELECT_CONTRACT); }, 30))
         << t.serverLog();
     EXPECT_EQ(t.storedNow().money, after.money) << "the next match's fee is taken at its own end";
+}
+
+// A player who reads every score sheet for 10 s before closing it loses no turn of the next game
+// to the turn timer: the app's bot never plays an own turn.
+TEST(TableE2E, DISABLED_APlayerWhoReadsEveryScoreSheetLosesNoTurn) {
+    Table t("reader", 1);
+    ASSERT_NO_FATAL_FAILURE(t.start());
+    ASSERT_NO_FATAL_FAILURE(t.join(0));
+    ASSERT_TRUE(t.model()->me());
+    const std::int32_t timeoutsAllowed = t.model()->me()->timeoutsRemaining;
+    ASSERT_TRUE(t.playUntil(
+        [&] { return t.shownWindow<ScoreWin>() && t.model()->isState(C_King::MATCH_COMPLETE); }, 2500, 10))
+        << "the match did not end; cards played " << t.cardsPlayed << "\n"
+        << t.serverLog();
+    const KingPlayerModel* me = t.model()->me();
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->timeoutsRemaining, timeoutsAllowed) << "own turns played by the turn timer's bot";
+    EXPECT_GT(t.cardsPlayed, 40);
 }
 
 TEST(TableE2E, AGuestThatGivesUpInTheMiddlePaysTheEntryFee) {
