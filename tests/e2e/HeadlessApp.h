@@ -38,11 +38,19 @@ struct HeadlessApp {
     // must not make a double tap's two taps look far apart.
     static constexpr double kMaxScaledFrame = 0.25;
 
-    // `timeScale` 0: each frame is 1/60 s of app time, run back to back. A test whose server runs
-    // at roomTimeScale s passes s: each frame is then the real time since the last one divided by
-    // s (at most kMaxScaledFrame), so app and server wait alike whatever a frame costs.
-    explicit HeadlessApp(double timeScale = 0, const display::WindowOptions& options = headlessWindow())
-        : window(options), timeScale(timeScale) {
+    enum class Clock {
+        BackToBack,  // each frame 1/60 s of app time, run as fast as they go
+        // For a server at roomTimeScale s: each frame the real time since the last one divided by
+        // s (at most kMaxScaledFrame), so app and server wait alike whatever a frame costs.
+        Scaled,
+        // Each frame 1/60 s of app time, paced at 60 / s frames a second (60 Hz at s = 1).
+        Paced,
+    };
+
+    explicit HeadlessApp(Clock clock = Clock::BackToBack, double timeScale = 1,
+                         const display::WindowOptions& options = headlessWindow())
+        : window(options), clock(clock), timeScale(timeScale) {
+        if (clock == Clock::Paced) loop.setTargetFps(60 / timeScale);
         steps[0] = loop.add(runtime::FramePhase::Tweens, [this](double dt) { tweens.advance(dt); });
         steps[1] = loop.add(runtime::FramePhase::EnterFrame, [this](double dt) {
             if (app && app->gpuDisplay().running) window.stage().advanceFrame(dt);
@@ -63,13 +71,18 @@ struct HeadlessApp {
     display::Window window;
     runtime::StepHandle steps[3];
     std::unique_ptr<Orlenta> app;
+    Clock clock;
     double timeScale;
     std::chrono::steady_clock::time_point lastStep{};
 
     // One frame; returns its dt (app seconds).
     double step() {
         double dt = kFrame;
-        if (timeScale > 0) {
+        if (clock == Clock::Paced) {
+            loop.stepPaced(dt);
+            return dt;
+        }
+        if (clock == Clock::Scaled) {
             const auto now = std::chrono::steady_clock::now();
             if (lastStep != std::chrono::steady_clock::time_point{})
                 dt = std::min(std::chrono::duration<double>(now - lastStep).count() / timeScale,

@@ -210,16 +210,14 @@ void BM_Moment(benchmark::State& st, navtest::Screen screen, const Moment* m, st
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool check = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--check-budget") == 0)
-            check = true;
-        else
-            args.push_back(argv[i]);
-    }
-    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // Google Benchmark sees the arguments without the gate's flag.
+    std::vector<char*> args(argv, argv + argc);
+    const auto gate = std::remove_if(args.begin(), args.end(),
+                                     [](const char* a) { return std::strcmp(a, "--check-budget") == 0; });
+    const bool check = gate != args.end();
+    args.erase(gate, args.end());
     int n = static_cast<int>(args.size());
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     benchmark::Initialize(&n, args.data());
     for (const char* driver : {"software", "opengl"})
         for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}})
