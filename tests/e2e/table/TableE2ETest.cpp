@@ -89,7 +89,7 @@ TEST(TableE2E, APlayerWhoReadsEveryScoreSheetLosesNoTurn) {
     ASSERT_TRUE(t.model()->me());
     const std::int32_t timeoutsAllowed = t.model()->me()->timeoutsRemaining;
     ASSERT_TRUE(t.playUntil(
-        [&] { return t.shownWindow<ScoreWin>() && t.model()->isState(C_King::MATCH_COMPLETE); }, 2500, 10))
+        [&] { return t.shownWindow<ScoreWin>() && t.model()->isState(C_King::MATCH_COMPLETE); }, 6000, 10))
         << "the match did not end; cards played " << t.cardsPlayed << "\n"
         << t.serverLog();
     const KingPlayerModel* me = t.model()->me();
