@@ -120,8 +120,18 @@ int main(int argc, char** argv) {
     auto frame = loop.add(runtime::FramePhase::EnterFrame, [&](double dt) {
         if (app && app->gpuDisplay().running) window->stage().advanceFrame(dt);
     });
+    // A GPU driver may take the draws of several frames ahead while the present returns at once;
+    // waiting for the GPU after each present keeps at most one frame of draws in flight.
+    void (*finishGpu)() = nullptr;
+    if (window->rendererName().rfind("opengl", 0) == 0)
+        finishGpu = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
+    SDL_RendererInfo info{};
+    loop.setVsync(SDL_GetRendererInfo(window->sdlRenderer(), &info) == 0 &&
+                  (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0);
     auto render = loop.add(runtime::FramePhase::Render, [&](double) {
-        if (!opt.headless && !(app && app->gpuDisplay().renderingSuspended)) window->render();
+        if (opt.headless || (app && app->gpuDisplay().renderingSuspended)) return;
+        window->render();
+        if (finishGpu) finishGpu();
     });
 
     NativeStage native{*window, loop, lifecycle, runtime::DeviceProfile::fromEnvironment(),

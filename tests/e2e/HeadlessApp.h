@@ -4,9 +4,10 @@
 
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "runtime/AppFolder.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Lifecycle.h"
+#include "runtime/Settings.h"
 #include "tween/Manager.h"
 #include "views/BaseMain.h"
 
@@ -28,23 +30,81 @@ inline display::WindowOptions headlessWindow() {
     return o;
 }
 
+// The app's frames, every one drawn and presented as the king executable's loop does, so that draws
+// never pile up however fast a test drives the clock.
 struct HeadlessApp {
-    tween::ScopedManager tweens;
-    runtime::FrameLoop loop;
-    runtime::Lifecycle lifecycle;
-    display::Window window{headlessWindow()};
-    runtime::StepHandle steps[2];
-    std::unique_ptr<Orlenta> app;
+    static constexpr double kFrame = 1.0 / 60;
+    // The longest frame of a scaled clock: a slow frame (a screenshot written, a sanitizer build)
+    // must not make a double tap's two taps look far apart.
+    static constexpr double kMaxScaledFrame = 0.25;
 
-    HeadlessApp() {
+    enum class Clock {
+        BackToBack,  // each frame 1/60 s of app time, run as fast as they go
+        // For a server at roomTimeScale s: each frame the real time since the last one divided by
+        // s (at most kMaxScaledFrame), so app and server wait alike whatever a frame costs.
+        Scaled,
+        // Each frame 1/60 s of app time, paced at 60 / s frames a second (60 Hz at s = 1).
+        Paced,
+    };
+
+    explicit HeadlessApp(Clock clock = Clock::BackToBack, double timeScale = 1,
+                         const display::WindowOptions& options = headlessWindow())
+        : window(options), clock(clock), timeScale(timeScale) {
+        if (clock == Clock::Paced) loop.setTargetFps(60 / timeScale);
         steps[0] = loop.add(runtime::FramePhase::Tweens, [this](double dt) { tweens.advance(dt); });
         steps[1] = loop.add(runtime::FramePhase::EnterFrame, [this](double dt) {
             if (app && app->gpuDisplay().running) window.stage().advanceFrame(dt);
         });
-        NativeStage native{window, loop, lifecycle, runtime::DeviceProfile{}, runtime::AppFolder::get().root()};
+        steps[2] = loop.add(runtime::FramePhase::Render, [this](double) {
+            if (app && app->gpuDisplay().running && !app->gpuDisplay().renderingSuspended) window.render();
+        });
+        NativeStage native{window, loop, lifecycle, runtime::DeviceProfile{},
+                           runtime::AppFolder::get().root()};
         app = std::make_unique<Orlenta>(native);
         lifecycle.activate();
     }
+    ~HeadlessApp() { app.reset(); }
+
+    tween::ScopedManager tweens;
+    runtime::FrameLoop loop;
+    runtime::Lifecycle lifecycle;
+    display::Window window;
+    runtime::StepHandle steps[3];
+    std::unique_ptr<Orlenta> app;
+    Clock clock;
+    double timeScale;
+    std::chrono::steady_clock::time_point lastStep{};
+
+    // One frame; returns its dt (app seconds).
+    double step() {
+        double dt = kFrame;
+        if (clock == Clock::Paced) {
+            loop.stepPaced(dt);
+            return dt;
+        }
+        if (clock == Clock::Scaled) {
+            const auto now = std::chrono::steady_clock::now();
+            if (lastStep != std::chrono::steady_clock::time_point{})
+                dt = std::min(std::chrono::duration<double>(now - lastStep).count() / timeScale,
+                              kMaxScaledFrame);
+            lastStep = now;
+        }
+        loop.step(dt);
+        return dt;
+    }
+    // Steps frames until `done` holds or `seconds` of app time have gone.
+    template <class F>
+    bool runUntil(F done, double seconds) {
+        for (double t = 0; t < seconds;) {
+            t += step();
+            if (done()) return true;
+        }
+        return false;
+    }
+    void run(double seconds) {
+        runUntil([] { return false; }, seconds);
+    }
+
     BaseMain& root() { return *app->gpuDisplay().root; }
     di::ServiceContainer* container() { return app->gpuDisplay().root ? root().serviceContainer() : nullptr; }
     display::DisplayObject* find(const char* name) {
@@ -55,6 +115,23 @@ struct HeadlessApp {
         const auto b = obj.getBounds(nullptr);
         window.stage().touchProcessor().tap(b.x + b.width / 2, b.y + b.height / 2);
     }
+};
+
+// For its lifetime, the app talks to the test's own server (the "gameServerPort" platform setting)
+// and keeps the player's data in the test's folder.
+class ServerSettings {
+public:
+    ServerSettings(std::uint16_t port, const std::filesystem::path& dataFolder) {
+        auto& settings = runtime::Settings::global();
+        settings.set(runtime::Settings::DATA_FOLDER, dataFolder.string());
+        settings.set("gameServerPort", std::to_string(port));
+    }
+    ~ServerSettings() {
+        runtime::Settings::global().unset("gameServerPort");
+        runtime::Settings::global().unset(runtime::Settings::DATA_FOLDER);
+    }
+    ServerSettings(const ServerSettings&) = delete;
+    ServerSettings& operator=(const ServerSettings&) = delete;
 };
 
 // Distinct colours on a grid of a PNG file (a blank screen has a handful); 0 when it can't be read.
@@ -73,26 +150,6 @@ inline std::size_t colourCount(const std::string& path, int step = 9) {
     }
     SDL_FreeSurface(s);
     return colours.size();
-}
-
-// A copy of the packaged folder (links to its contents) whose client configuration points at the
-// test's server.
-inline std::filesystem::path makeAppFolder(const std::filesystem::path& dir, std::uint16_t port,
-                                           const std::filesystem::path& packaged) {
-    namespace fs = std::filesystem;
-    const fs::path app = dir / "app";
-    fs::create_directories(app);
-    for (const auto& entry : fs::directory_iterator(packaged)) {
-        if (entry.path().filename() == "server-config.xml") continue;
-        fs::create_directory_symlink(entry.path(), app / entry.path().filename());
-    }
-    std::ofstream(app / "server-config.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                             << "<ServerClientConfig>\n  <ip>127.0.0.1</ip>\n  <port>" << port
-                                             << "</port>\n  <zone>King</zone>\n  <debug>false</debug>\n"
-                                             << "  <httpPort>1</httpPort>\n  <useTunnel>false</useTunnel>\n"
-                                             << "  <tunnelPollingRate>500</tunnelPollingRate>\n"
-                                             << "</ServerClientConfig>\n";
-    return app;
 }
 
 }  // namespace e2e

@@ -16,17 +16,7 @@
 
 namespace {
 
-struct App : e2e::HeadlessApp {
-    // Steps frames until `done` holds or `seconds` of app time have gone.
-    template <class F>
-    bool runUntil(F done, double seconds) {
-        for (double t = 0; t < seconds; t += 1.0 / 60) {
-            loop.step(1.0 / 60);
-            if (done()) return true;
-        }
-        return false;
-    }
-};
+using App = e2e::HeadlessApp;
 
 TEST(Startup, LoadingScreenIsDrawnAndAssetsLoadedFollowsOnce) {
     App a;

@@ -149,26 +149,51 @@ void FrameLoop::runFrames(int frames, double dt) {
 }
 
 void FrameLoop::setTargetFps(double fps) {
-    if (std::isfinite(fps) && fps > 0 && fps <= 1000) targetFps_ = fps;
+    if (std::isfinite(fps) && fps >= 1 && fps <= 10000) targetFps_ = fps;
+}
+
+FrameClock& FrameClock::steady() {
+    struct Steady : FrameClock {
+        double now() override {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        }
+        void sleepUntil(double t) override {
+            const double left = t - now();
+            if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+        }
+    };
+    static Steady clock;
+    return clock;
+}
+
+void FrameLoop::waitForSlot() {
+    const double period = 1.0 / (vsync_ ? 2 * targetFps_ : targetFps_);
+    const double now = clock().now();
+    nextSlot_ = nextSlot_ < 0 ? now + period : nextSlot_ + period;
+    // Late: the next frame starts now and the count begins again from here.
+    if (nextSlot_ <= now) {
+        nextSlot_ = now;
+        return;
+    }
+    clock().sleepUntil(nextSlot_);
+}
+
+void FrameLoop::stepPaced(double dt) {
+    if (nextSlot_ < 0) nextSlot_ = clock().now();
+    step(dt);
+    waitForSlot();
 }
 
 void FrameLoop::run() {
-    using clock = std::chrono::steady_clock;
     quit_ = false;
-    auto last = clock::now();
-    auto next = last;
+    double last = clock().now();
+    nextSlot_ = last;
     while (!quit_) {
-        auto now = clock::now();
-        double dt = std::chrono::duration<double>(now - last).count();
+        const double now = clock().now();
+        const double dt = now - last;
         last = now;
         step(std::min(dt, maxDt_));
-        auto period =
-            std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / targetFps_));
-        next += period;
-        now = clock::now();
-        // After a long frame, start counting again from now instead of running frames back to back.
-        if (next < now) next = now;
-        std::this_thread::sleep_until(next);
+        waitForSlot();
     }
 }
 

@@ -124,7 +124,7 @@ void KingMatch::cancelDelegation() {
 int KingMatch::secondsLeft(int seat) const {
     if (active_ < 0 || seatIndex(seat) != active_ || control_[active_] != Control::Human) return 0;
     const double t = phase_ == Phase::SelectContract ? config_.contractSeconds : config_.cardSeconds;
-    const double left = turnStart_ + t - now_;
+    const double left = (turnStart_ + t - now_) / (config_.timeScale > 0 ? config_.timeScale : 1.0);
     // Never 0 while the turn lasts: the app treats 0 as an expiry and plays at once.
     return std::max(1, static_cast<int>(std::ceil(left - 1e-9)));
 }

@@ -308,6 +308,7 @@ RoomFactory roomFactory() {
                           &m.delegatedWait, &m.startPause, &m.trickPause, &m.gameCompletePause, &m.dealPause,
                           &options.rematchWait})
             *t *= k;
+        m.timeScale = k;
         return std::make_unique<KingRoom>(context, info, options);
     };
 }

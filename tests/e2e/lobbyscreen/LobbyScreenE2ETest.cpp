@@ -13,8 +13,8 @@
 #include <set>
 #include <thread>
 
-#include "KingServer.h"
 #include "../HeadlessApp.h"
+#include "KingServer.h"
 #include "Orlenta.h"
 #include "components/TierMenu.h"
 #include "controllers/BaseGameController.h"
@@ -99,11 +99,7 @@ TEST(LobbyScreen, TierMenuAndGiftAgainstTheServer) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     apptest::KingServer server(dir);
-    runtime::Settings::global().set(runtime::Settings::APP_FOLDER,
-                                    e2e::makeAppFolder(dir, server.port(), KING_ASSET_DIR).string());
-    runtime::Settings::global().set(runtime::Settings::DATA_FOLDER, (dir / "data").string());
-    ASSERT_TRUE(fs::equivalent(runtime::AppFolder::get().root(), dir / "app"))
-        << "the app folder was fixed before the test";
+    e2e::ServerSettings pointed(server.port(), dir / "data");
 
     App a;
     ASSERT_TRUE(a.runUntil([&] { return a.find("lobby") != nullptr; }, 60)) << "no lobby";

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "TestSupport.h"
@@ -115,6 +116,81 @@ TEST_F(FrameLoopTest, RunPacesFramesUntilQuit) {
     loop.setTargetFps(1000);
     loop.run();
     EXPECT_EQ(loop.frameCount(), 3u);
+}
+
+// A clock that only moves when a frame "costs" time or the loop sleeps.
+struct HandClock : runtime::FrameClock {
+    double t = 100;
+    std::vector<double> sleeps;  // how long each wait was
+    double now() override { return t; }
+    void sleepUntil(double until) override {
+        sleeps.push_back(until - t);
+        t = std::max(t, until);
+    }
+};
+
+// Frame start times under each pacing: the cap without vsync, none with a present that waits,
+// twice the rate with a present that returns at once, and no catch-up after a late frame.
+TEST_F(FrameLoopTest, PacingStartsEachFrameInItsSlot) {
+    struct Case {
+        const char* what;
+        bool vsync;
+        std::vector<double> costs;   // seconds each frame takes (its present included)
+        std::vector<double> starts;  // expected, from the first frame's start
+    };
+    const double p = 1.0 / 60;
+    const std::vector<Case> cases = {
+        {"cap at 60", false, {0.004, 0.004, 0.004, 0.004}, {0, p, 2 * p, 3 * p}},
+        {"late frame, then the count starts again",
+         false,
+         {0.004, 0.05, 0.004, 0.004},
+         {0, p, p + 0.05, 2 * p + 0.05}},
+        {"present waits for the refresh", true, {p, p, p, p}, {0, p, 2 * p, 3 * p}},
+        {"present that does not wait", true, {0.001, 0.001, 0.001, 0.001}, {0, p / 2, p, 1.5 * p}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandClock clock;
+        FrameLoop paced(errors);
+        paced.setClock(&clock);
+        paced.setVsync(c.vsync);
+        std::vector<double> starts;
+        auto h = paced.add(FramePhase::Render, [&](double) {
+            starts.push_back(clock.t);
+            clock.t += c.costs[starts.size() - 1];
+            if (starts.size() == c.costs.size()) paced.quit();
+        });
+        paced.run();
+        ASSERT_EQ(starts.size(), c.starts.size());
+        for (std::size_t i = 0; i < starts.size(); ++i)
+            EXPECT_NEAR(starts[i] - starts[0], c.starts[i], 1e-9) << i;
+    }
+}
+
+// A server at a tenth of real time: frames of 1/60 s of app time at 600 a second, each one drawn.
+TEST_F(FrameLoopTest, PacedStepsRunAppTimeAtAScale) {
+    HandClock clock;
+    loop.setClock(&clock);
+    loop.setTargetFps(60 / 0.1);
+    int drawn = 0;
+    auto h = loop.add(FramePhase::Render, [&](double dt) {
+        EXPECT_DOUBLE_EQ(dt, 1.0 / 60);
+        ++drawn;
+        clock.t += 0.0005;
+    });
+    const double start = clock.t;
+    for (int i = 0; i < 600; ++i) loop.stepPaced(1.0 / 60);
+    EXPECT_EQ(drawn, 600);
+    EXPECT_NEAR(loop.elapsed(), 10.0, 1e-9);
+    EXPECT_NEAR(clock.t - start, 1.0, 1e-6) << "ten seconds of app time in one second";
+    // A frame slower than its slot is followed at once, not by a burst.
+    auto slow = loop.add(FramePhase::Render, [&](double) { clock.t += 0.01; });
+    clock.sleeps.clear();
+    loop.stepPaced(1.0 / 60);
+    slow.reset();
+    loop.stepPaced(1.0 / 60);
+    ASSERT_EQ(clock.sleeps.size(), 1u);
+    EXPECT_NEAR(clock.sleeps[0], 1.0 / 600 - 0.0005, 1e-9);
 }
 
 TEST(Errors, ListenerFailureAndReentryAreContained) {

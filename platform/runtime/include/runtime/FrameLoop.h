@@ -1,6 +1,8 @@
 // The app's one thread: each frame runs the steps that the layers registered, phase by phase in
 // a fixed order. A step that throws is reported to Errors and the frame goes on with the next
-// step. Tests and headless runs drive it with a fixed dt; run() paces it to the target rate.
+// step. Tests and headless runs drive it with a fixed dt; run() and stepPaced() pace it: where the
+// present waits for the display's refresh (vsync) that is the pace, otherwise a cap at the target
+// rate. A frame that ran late is never followed by a burst of frames to catch up.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,16 @@ enum class FramePhase {
 const char* framePhaseName(FramePhase phase);
 
 class FrameLoop;
+
+// Where the loop reads the time (seconds, any origin) and waits; tests give one they move by hand.
+class FrameClock {
+  public:
+    virtual ~FrameClock() = default;
+    virtual double now() = 0;
+    virtual void sleepUntil(double t) = 0;
+    // The monotonic system clock.
+    static FrameClock& steady();
+};
 
 // Keeps a step registered while it lives; destroying or resetting it removes the step (safe
 // during a frame, and after the loop itself is gone).
@@ -78,9 +90,22 @@ class FrameLoop {
     void quit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 
+    // One frame with this dt, then a wait for the frame's slot at the pace. Tests that drive app
+    // time faster than real time (a server at a time scale) step frames of 1/60 s this way with a
+    // target rate of 60 / scale, so every frame is still drawn and presented.
+    void stepPaced(double dt);
+
+    // 1 to 10000 frames a second; other values are ignored.
     void setTargetFps(double fps);
     double targetFps() const { return targetFps_; }
     void setMaxDt(double seconds) { maxDt_ = seconds; }
+    // The owner of the Render step says whether its present waits for the display's refresh. The
+    // loop then does not wait itself, only caps at twice the target rate in case a present returns
+    // at once after all (a hidden or minimised window).
+    void setVsync(bool presentWaits) { vsync_ = presentWaits; }
+    bool vsync() const { return vsync_; }
+    // Null: FrameClock::steady().
+    void setClock(FrameClock* clock) { clock_ = clock; }
 
     std::uint64_t frameCount() const { return frames_; }
     // Seconds of dt summed over all frames.
@@ -98,6 +123,12 @@ class FrameLoop {
     double maxDt_ = 0.25;
     bool quit_ = false;
     bool inFrame_ = false;
+    bool vsync_ = false;
+    FrameClock* clock_ = nullptr;
+    double nextSlot_ = -1;  // when the next paced frame may start; < 0: not pacing yet
+
+    FrameClock& clock() { return clock_ ? *clock_ : FrameClock::steady(); }
+    void waitForSlot();
 };
 
 }  // namespace runtime

@@ -1,6 +1,7 @@
 #include "NavKit.h"
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -54,23 +55,27 @@ struct Shared {
     display::AssetStorePtr textures;
 };
 
-Shared& shared() {
-    static Shared* s = [] {
+Shared& shared(const Screen& screen) {
+    static auto* screens = new std::map<Screen, Shared*>;
+    Shared*& s = (*screens)[screen];
+    if (!s) {
         auto* sh = new Shared;
         display::WindowOptions opts;
-        opts.width = 1280;
-        opts.height = 720;
+        opts.width = screen.width;
+        opts.height = screen.height;
         opts.headless = true;
+        opts.renderDriver = screen.renderDriver;
+        opts.vsync = false;
         sh->window = std::make_unique<display::Window>(opts);
-        ui::FontRegistry::instance().loadMapping(assetDir() + "/fonts/fonts.xml");
+        if (screens->size() == 1) ui::FontRegistry::instance().loadMapping(assetDir() + "/fonts/fonts.xml");
         sh->textures = std::make_shared<display::AssetStore>(1.0f);
         sh->textures->enqueue(assetDir() + "/textures");
         bool done = false;
         sh->textures->loadQueue([&done](double ratio) { done = ratio >= 1.0; });
         for (int i = 0; i < 10000 && !done; ++i) sh->textures->loadStep();
         if (!done) throw std::runtime_error("the packaged textures did not load");
-        return sh;
-    }();
+        s = sh;
+    }
     return *s;
 }
 
@@ -82,8 +87,9 @@ std::vector<std::unique_ptr<NavApp>>& kept() {
 
 }  // namespace
 
-NavApp::NavApp(bool reachable) {
-    Shared& sh = shared();
+NavApp::NavApp(bool reachable, const Screen& screen) {
+    Shared& sh = shared(screen);
+    screenWindow = sh.window.get();
     root = std::make_shared<display::Sprite>();
     root->setName("root");
     sh.window->stage().addChild(root);
@@ -101,7 +107,7 @@ NavApp::NavApp(bool reachable) {
     online = std::make_shared<OnlineModel>();
     chat = std::make_shared<ChatModel>();
     assets = std::make_shared<AssetsController>();
-    layout = std::make_shared<LayoutController>(1280, 720);
+    layout = std::make_shared<LayoutController>(screen.width, screen.height);
     analytics = std::make_shared<apptest::RecordingAnalytics>();
 
     for (const char* type :
@@ -123,7 +129,7 @@ NavApp::NavApp(bool reachable) {
     services.push_back(online);
     services.push_back(chat);
     for (auto& e : MediatorsProvider::services()) services.push_back(std::move(e));
-    for (auto& e : ControllersProvider::services(1280, 720)) {
+    for (auto& e : ControllersProvider::services(screen.width, screen.height)) {
         auto* o = e.object.get();
         if (dynamic_cast<net::ServerClient*>(o) || dynamic_cast<LocaleController*>(o) ||
             dynamic_cast<LocalDataController*>(o) || dynamic_cast<LayoutController*>(o) ||

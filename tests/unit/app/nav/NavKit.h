@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AppWiring.h"
@@ -26,6 +27,9 @@ class OnlineModel;
 class ChatModel;
 class AssetsController;
 class LayoutController;
+namespace display {
+class Window;
+}
 
 namespace navtest {
 
@@ -57,9 +61,18 @@ public:
     AtlasView();
 };
 
+// The headless window an app is drawn in; apps with the same screen share it and its textures.
+struct Screen {
+    int width = 1280, height = 720;
+    std::string renderDriver;  // empty: the headless default (software)
+    bool operator<(const Screen& o) const {
+        return std::tie(width, height, renderDriver) < std::tie(o.width, o.height, o.renderDriver);
+    }
+};
+
 struct NavApp {
     // `reachable` false: the configuration names a port where nothing listens.
-    explicit NavApp(bool reachable = true);
+    explicit NavApp(bool reachable = true, const Screen& screen = {});
 
     tween::ScopedManager tweens;
     apptest::TempDir dir;
@@ -76,6 +89,7 @@ struct NavApp {
     std::shared_ptr<LayoutController> layout;
     std::shared_ptr<apptest::RecordingAnalytics> analytics;
     std::vector<std::string> busEvents;
+    display::Window* screenWindow = nullptr;
 
     // App time: tweens, delayed calls and asset loading move by `seconds` in frames of 1/60 s.
     void advance(double seconds);

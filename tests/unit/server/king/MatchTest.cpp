@@ -231,6 +231,24 @@ TEST_F(TurnClock, HumanIsPlayedForAfterItsTimePlusGrace) {
     EXPECT_EQ(m.secondsLeft(0), static_cast<int>(cfg.cardSeconds));  // the declarer leads
 }
 
+// A room at a time scale waits a fraction of each time; the app, whose clock runs as much faster,
+// is told the seconds left unscaled.
+TEST(TurnClockScaled, SecondsLeftAreToldUnscaled) {
+    MatchConfig cfg;
+    cfg.timeScale = 0.1;
+    cfg.contractSeconds *= cfg.timeScale;
+    cfg.grace *= cfg.timeScale;
+    KingMatch m(5, cfg);
+    m.setControl(0, Control::Human);
+    m.start();
+    for (int guard = 0; guard < 5000 && !(m.phase() == Phase::SelectContract && m.activeSeat() == 0); ++guard)
+        step(m);
+    ASSERT_EQ(m.activeSeat(), 0);
+    EXPECT_EQ(m.secondsLeft(0), 20);
+    m.advance(1.0);  // ten seconds of the app's time
+    EXPECT_EQ(m.secondsLeft(0), 10);
+}
+
 TEST_F(TurnClock, BotsMoveAfterAShortDelay_DelegatedOnesWaitForTheApp) {
     untilDeclarer(2);
     const auto& cfg = m.config();

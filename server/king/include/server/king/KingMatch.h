@@ -27,6 +27,9 @@ struct MatchConfig {
     double trickPause = 1.2;         // a full trick stays this long before it is swept
     double gameCompletePause = 5.0;  // the score sheet opens 3 s after a game; collect after that
     double dealPause = 1.0;          // collection to the deal
+    // The room's time scale, by which the times above were multiplied. The turn's seconds left go to
+    // the app in unscaled seconds: its clock runs as much faster as the room's.
+    double timeScale = 1.0;
 };
 
 enum class Phase : std::uint8_t {
