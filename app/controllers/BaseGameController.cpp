@@ -43,6 +43,7 @@ constexpr const char* kShowFBPromptKey = "SHOW_FB_PROMPT";
 // (tests and local runs start their own).
 constexpr const char* kServerHostSetting = "gameServerHost";
 constexpr const char* kServerPortSetting = "gameServerPort";
+constexpr const char* kServerHttpPortSetting = "gameServerHttpPort";
 constexpr float kOverlayShadeAlpha = 0.18f;
 constexpr double kOverlayFade = 0.2;
 constexpr float kOverlayScale = 0.7f;
@@ -158,19 +159,22 @@ void BaseGameController::applyServerOverride() {
     const runtime::Settings& settings = runtime::Settings::global();
     auto host = settings.get(kServerHostSetting);
     auto port = settings.get(kServerPortSetting);
-    if (!host && !port) return;
+    auto httpPort = settings.get(kServerHttpPortSetting);
+    if (!host && !port && !httpPort) return;
     net::ServerClientConfig config = server->config();
     if (host && !host->empty()) config.ip = *host;
-    if (port) {
+    auto readPort = [](const char* name, const std::optional<std::string>& text, std::uint16_t& into) {
+        if (!text) return;
         char* end = nullptr;
-        const long value = std::strtol(port->c_str(), &end, 10);
-        if (end == port->c_str() || *end != '\0' || value < 1 || value > 65535) {
-            runtime::trace(std::string("setting ") + kServerPortSetting + " is not a port: '" + *port +
-                           "'; ignored");
+        const long value = std::strtol(text->c_str(), &end, 10);
+        if (end == text->c_str() || *end != '\0' || value < 1 || value > 65535) {
+            runtime::trace(std::string("setting ") + name + " is not a port: '" + *text + "'; ignored");
         } else {
-            config.port = static_cast<std::uint16_t>(value);
+            into = static_cast<std::uint16_t>(value);
         }
-    }
+    };
+    readPort(kServerPortSetting, port, config.port);
+    readPort(kServerHttpPortSetting, httpPort, config.httpPort);
     server->setConfig(config);
     runtime::trace("game server set by the settings: " + config.ip + ":" + std::to_string(config.port));
 }

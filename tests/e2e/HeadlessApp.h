@@ -117,17 +117,20 @@ struct HeadlessApp {
     }
 };
 
-// For its lifetime, the app talks to the test's own server (the "gameServerPort" platform setting)
-// and keeps the player's data in the test's folder.
+// For its lifetime, the app talks to the test's own server (the "gameServerPort" platform setting,
+// and "gameServerHttpPort" for its HTTP front when given) and keeps the player's data in the test's
+// folder.
 class ServerSettings {
 public:
-    ServerSettings(std::uint16_t port, const std::filesystem::path& dataFolder) {
+    ServerSettings(std::uint16_t port, const std::filesystem::path& dataFolder, std::uint16_t httpPort = 0) {
         auto& settings = runtime::Settings::global();
         settings.set(runtime::Settings::DATA_FOLDER, dataFolder.string());
         settings.set("gameServerPort", std::to_string(port));
+        if (httpPort) settings.set("gameServerHttpPort", std::to_string(httpPort));
     }
     ~ServerSettings() {
         runtime::Settings::global().unset("gameServerPort");
+        runtime::Settings::global().unset("gameServerHttpPort");
         runtime::Settings::global().unset(runtime::Settings::DATA_FOLDER);
     }
     ServerSettings(const ServerSettings&) = delete;

@@ -47,21 +47,14 @@ protected:
         fs::create_directories(dir_);
         server_ = std::make_unique<apptest::KingServer>(dir_, R"({"roomTimeScale": 0.2})");
         ASSERT_NE(server_->httpPort(), 0);
-        const fs::path app = e2e::makeAppFolder(dir_, refusedPort(), KING_ASSET_DIR);
-        // The socket port is refused; only the HTTP front is there.
-        std::ofstream(app / "server-config.xml", std::ios::trunc)
-            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ServerClientConfig>\n  <ip>127.0.0.1</ip>\n"
-            << "  <port>" << refusedPort() << "</port>\n  <zone>King</zone>\n  <debug>false</debug>\n"
-            << "  <httpPort>" << server_->httpPort() << "</httpPort>\n  <useTunnel>true</useTunnel>\n"
-            << "  <tunnelPollingRate>50</tunnelPollingRate>\n</ServerClientConfig>\n";
-        runtime::Settings::global().set(runtime::Settings::APP_FOLDER, app.string());
-        runtime::Settings::global().set(runtime::Settings::DATA_FOLDER, (dir_ / "data").string());
+        // The socket port is refused; only the HTTP front is there, which the packaged configuration
+        // allows as a fallback.
+        settings_ = std::make_unique<e2e::ServerSettings>(refusedPort(), dir_ / "data", server_->httpPort());
     }
     void TearDown() override {
         app_.reset();
         server_.reset();
-        runtime::Settings::global().unset(runtime::Settings::APP_FOLDER);
-        runtime::Settings::global().unset(runtime::Settings::DATA_FOLDER);
+        settings_.reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -105,6 +98,7 @@ protected:
     }
 
     fs::path dir_;
+    std::unique_ptr<e2e::ServerSettings> settings_;
     std::unique_ptr<apptest::KingServer> server_;
     std::unique_ptr<e2e::HeadlessApp> app_;
 };
