@@ -91,6 +91,7 @@ void AssetStore::loadQueue(std::function<void(double)> onProgress) {
     queue_.clear();
     next_ = 0;
     submitted_ = 0;
+    stalledSteps_ = 0;
     lastRatio_ = -1;
     onProgress_ = std::move(onProgress);
     loading_ = true;
@@ -112,11 +113,17 @@ bool AssetStore::loadStep() {
     if (!loading_) return false;
     std::shared_ptr<bool> alive = alive_;
     const auto deadline = std::chrono::steady_clock::now() + budget_;
+    // A load that has not moved for several frames (a machine busy elsewhere) waits for its next
+    // picture, so that it ends after a bounded number of frames.
+    const std::size_t before = next_;
+    // (A minute stands for "as long as it takes" without overflowing the clock.)
+    const auto firstDeadline =
+        stalledSteps_ >= kMaxStalledSteps ? deadline + std::chrono::minutes(1) : deadline;
     for (int k = 0; k < filesPerStep_ && next_ < loadingItems_.size(); ++k) {
         submitDecodes();
         // Not decoded within this frame's time: the next frame goes on with it.
         if (const auto& pic = loadingItems_[next_].picture;
-            pic && !PictureDecoder::shared().waitFor(*pic, deadline))
+            pic && !PictureDecoder::shared().waitFor(*pic, next_ == before ? firstDeadline : deadline))
             break;
         Item item = std::move(loadingItems_[next_++]);
         loadItem(item);
@@ -132,6 +139,7 @@ bool AssetStore::loadStep() {
         }
         if (late) break;
     }
+    stalledSteps_ = next_ == before ? stalledSteps_ + 1 : 0;
     submitDecodes();
     if (next_ < loadingItems_.size()) return true;
     finishAtlases();

@@ -199,16 +199,17 @@ TEST_F(AssetStoreTest, PicturesDecodedOffTheFrameLoopArriveInQueueOrderWithinEac
     testing::internal::CaptureStderr();
     std::size_t before = 0;
     int steps = 0;
-    while (store.isLoading() && steps < 100000) {
+    while (store.isLoading() && steps < 1000) {
         store.loadStep();
         EXPECT_LE(reports.size() - before, 1u);
         before = reports.size();
         ++steps;
-        if (steps % 100 == 0) SDL_Delay(1);
     }
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_FALSE(store.isLoading());
+    // However slow the workers, a load that stalls 8 steps waits in the 9th.
     EXPECT_GE(steps, 8);
+    EXPECT_LE(steps, 9 * 8 + 1);
     std::vector<double> expected;
     for (int i = 1; i < 8; ++i) expected.push_back(i / 8.0);
     expected.push_back(1.0);

@@ -45,7 +45,8 @@ public:
     // How many files one loadStep() handles at most.
     void setFilesPerStep(int n) { filesPerStep_ = n < 1 ? 1 : n; }
     // How long one loadStep() may take (waiting for a decode included) before it leaves the rest
-    // to the next frame; it always finishes the file it is on.
+    // to the next frame; it always finishes the file it is on. After 8 steps in a row without a
+    // finished file, a step waits for the next picture however long it takes.
     void setStepBudget(std::chrono::microseconds budget) { budget_ = budget; }
     // Pictures whose id this accepts are not loaded with the queue: they are decoded on the frame
     // loop the first time getTexture asks for them (once; a broken one is logged once). Set it
@@ -97,6 +98,9 @@ private:
     int filesPerStep_ = 3;
     std::chrono::microseconds budget_{6000};
     std::size_t submitted_ = 0;
+    // Steps in a row that finished no file; after kMaxStalledSteps the next one waits.
+    int stalledSteps_ = 0;
+    static constexpr int kMaxStalledSteps = 8;
     std::function<bool(const std::string&)> lazy_;
     // Pictures left to their first lookup, by id: their path.
     mutable std::map<std::string, std::string> lazyPaths_;
