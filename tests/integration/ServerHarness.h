@@ -2,11 +2,15 @@
 // blocking client over the wire codec to talk to it.
 #pragma once
 
+#include <unistd.h>
+
 #include <asio.hpp>
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +87,28 @@ private:
     std::deque<net::Message> inbox_;
     std::array<std::uint8_t, 16384> buffer_{};
     bool open_ = true;
+};
+
+// A server started with the given settings (JSON written to a file of its own).
+struct LimitedServer {
+    explicit LimitedServer(const std::string& json, std::vector<std::string> extra = {}) {
+        static int counter = 0;
+        path = std::filesystem::temp_directory_path() /
+               ("king-limits-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".json");
+        std::ofstream(path) << json;
+        std::vector<std::string> args = {"--settings", path.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        server = std::make_unique<ServerProcess>(args);
+    }
+    ~LimitedServer() {
+        server.reset();
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+    ServerProcess& operator*() { return *server; }
+    ServerProcess* operator->() { return server.get(); }
+    std::filesystem::path path;
+    std::unique_ptr<ServerProcess> server;
 };
 
 }  // namespace itest

@@ -12,36 +12,18 @@
 #include <thread>
 
 #include "ServerHarness.h"
+#include "net/Codec.h"
 #include "net/Types.h"
 
 namespace {
 
+using itest::LimitedServer;
 using itest::ServerProcess;
 using itest::TestClient;
 using net::MessageKind;
 using namespace std::chrono_literals;
 
 // A server started with the given settings (JSON text).
-struct LimitedServer {
-    explicit LimitedServer(const std::string& json, std::vector<std::string> extra = {}) {
-        static int counter = 0;
-        path = std::filesystem::temp_directory_path() /
-               ("king-limits-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".json");
-        std::ofstream(path) << json;
-        std::vector<std::string> args = {"--settings", path.string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        server = std::make_unique<ServerProcess>(args);
-    }
-    ~LimitedServer() {
-        server.reset();
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
-    ServerProcess& operator*() { return *server; }
-    ServerProcess* operator->() { return server.get(); }
-    std::filesystem::path path;
-    std::unique_ptr<ServerProcess> server;
-};
 
 std::size_t countLines(const std::string& log, const std::string& needle) {
     std::size_t n = 0;
@@ -51,9 +33,15 @@ std::size_t countLines(const std::string& log, const std::string& needle) {
 }
 
 // The first four bytes of a frame: the payload length, big-endian.
+// The header of a frame of `length` payload bytes: the version byte and the length as a varint.
 std::vector<std::uint8_t> frameHeader(std::uint32_t length) {
-    return {static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
-            static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+    std::vector<std::uint8_t> header{net::kProtocolVersion};
+    do {
+        const auto low = static_cast<std::uint8_t>(length & 0x7f);
+        length >>= 7;
+        header.push_back(length ? static_cast<std::uint8_t>(low | 0x80) : low);
+    } while (length);
+    return header;
 }
 
 // Whether the session still gets an answer.
@@ -69,7 +57,7 @@ TEST(ServerLimitsTest, PeersThatHaveNotLoggedInAreBounded) {
     {
         TestClient big(server->port());
         auto bytes = frameHeader(5000);
-        bytes.resize(4 + 2000, 0);
+        bytes.resize(bytes.size() + 2000, 0);
         big.sendRaw(bytes);
         EXPECT_TRUE(big.closedByServer(2s)) << "large frame before the login";
     }
@@ -77,7 +65,7 @@ TEST(ServerLimitsTest, PeersThatHaveNotLoggedInAreBounded) {
         TestClient half(server->port());
         ASSERT_TRUE(half.login());
         auto bytes = frameHeader(100);
-        bytes.resize(4 + 10, 0);
+        bytes.resize(bytes.size() + 10, 0);
         half.sendRaw(bytes);
         EXPECT_TRUE(half.closedByServer(3s)) << "a frame left unfinished, even after the login";
     }
@@ -125,7 +113,7 @@ TEST(ServerLimitsTest, UnfinishedFramesOfAllSessionsAreBounded) {
     TestClient a(server->port()), b(server->port());
     ASSERT_TRUE(a.login() && b.login());
     auto half = frameHeader(200000);
-    half.resize(4 + 40000, 0);
+    half.resize(half.size() + 40000, 0);
     a.sendRaw(half);
     EXPECT_TRUE(answers(b)) << "40,000 bytes held: within the bound";
     b.sendRaw(half);

@@ -9,6 +9,7 @@
 
 namespace {
 
+using itest::LimitedServer;
 using itest::ServerProcess;
 
 // A loopback port where nothing listens, so a connection is refused.
@@ -74,20 +75,21 @@ protected:
     void logIn(Player& p, const std::string& deviceId = "") {
         p.client.connect();
         ASSERT_TRUE(pollUntil({&p}, [&] { return p.connection.has_value(); }));
-        ASSERT_TRUE(*p.connection) << p.connectionError << "\n" << server.log();
+        ASSERT_TRUE(*p.connection) << p.connectionError << "\n" << server->log();
         net::ServerObject params;
         if (!deviceId.empty()) params.putUtfString("deviceId", deviceId);
         params.putUtfString("clientVer", "1.0.0");
         p.client.login("", "", "King", params);
-        ASSERT_TRUE(pollUntil({&p}, [&] { return p.login.has_value(); })) << server.log();
+        ASSERT_TRUE(pollUntil({&p}, [&] { return p.login.has_value(); })) << server->log();
     }
 
-    ServerProcess server;
+    // A burst of chat is what the tunnel must carry in order here; the server's rates would cut it.
+    LimitedServer server{R"({"chatPerSecond": 1000, "chatBurst": 1000, "commandsPerSecond": 1000, "commandBurst": 1000})"};
 };
 
 TEST_F(TunnelTest, AClientWhoseSocketIsRefusedPlaysThroughTheTunnelLikeAnyOther) {
-    Player tunnelled(refusedPort(), server.httpPort(), true);
-    Player socket(server.port(), server.httpPort(), false);
+    Player tunnelled(refusedPort(), server->httpPort(), true);
+    Player socket(server->port(), server->httpPort(), false);
     logIn(tunnelled);
     EXPECT_TRUE(tunnelled.client.tunnelled());
     logIn(socket);
@@ -125,15 +127,15 @@ TEST_F(TunnelTest, AClientWhoseSocketIsRefusedPlaysThroughTheTunnelLikeAnyOther)
 }
 
 TEST_F(TunnelTest, TheEndOfTheTunnelSessionOnTheServerIsAConnectionLost) {
-    Player first(refusedPort(), server.httpPort(), true);
+    Player first(refusedPort(), server->httpPort(), true);
     logIn(first);
     const std::string deviceId = first.login->getUtfString("deviceId");
     ASSERT_FALSE(deviceId.empty());
 
     // The same guest logging in elsewhere closes the older session.
-    Player second(server.port(), server.httpPort(), false);
+    Player second(server->port(), server->httpPort(), false);
     logIn(second, deviceId);
-    EXPECT_TRUE(pollUntil({&first}, [&] { return first.lost; })) << server.log();
+    EXPECT_TRUE(pollUntil({&first}, [&] { return first.lost; })) << server->log();
     EXPECT_FALSE(first.client.isConnected());
     EXPECT_FALSE(first.client.tunnelled());
 }
@@ -155,7 +157,7 @@ TEST_F(TunnelTest, TheTunnelIsTheFallbackOnlyWhenTheSocketFailsAndTheConfigurati
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Player p(c.socketOpen ? server.port() : refused, c.httpOpen ? server.httpPort() : refused,
+        Player p(c.socketOpen ? server->port() : refused, c.httpOpen ? server->httpPort() : refused,
                  c.useTunnel);
         p.client.connect();
         ASSERT_TRUE(pollUntil({&p}, [&] { return p.connection.has_value(); }));

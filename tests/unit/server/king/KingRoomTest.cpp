@@ -288,7 +288,9 @@ TEST_F(KingRoomTest, ADelegatedMoveIsTheServerBotsOwnOrIsReplacedByIt) {
                 room->onCommand(kAda, "SELECT_CONTRACT", p);
                 ASSERT_EQ(m.phase(), Phase::Playing);
                 EXPECT_EQ(m.contract(), own.contract);
-                if (own.contract == Contract::Trump) EXPECT_EQ(m.trump(), own.trump);
+                if (own.contract == Contract::Trump) {
+                    EXPECT_EQ(m.trump(), own.trump);
+                }
                 ++contractsReplaced;
                 continue;
             }
