@@ -170,6 +170,12 @@ CREATE TABLE IF NOT EXISTS tournament_entries (
     claimed INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (cycle, account_id)
 );
+CREATE TABLE IF NOT EXISTS ad_rewards (
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    day INTEGER NOT NULL,
+    paid INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (account_id, day)
+);
 CREATE TABLE IF NOT EXISTS error_reports (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     received_at INTEGER NOT NULL,
@@ -450,6 +456,24 @@ void Storage::addErrorReport(std::int64_t now, const std::string& source, const 
     transaction([&] {
         Statement st(db_, "INSERT INTO error_reports(received_at, source, text) VALUES (?, ?, ?)");
         st.bind(1, now).bind(2, source).bind(3, text).run();
+    });
+}
+
+int Storage::adRewardsPaid(int accountId, std::int64_t day) {
+    Statement st(db_, "SELECT paid FROM ad_rewards WHERE account_id = ? AND day = ?");
+    st.bind(1, accountId).bind(2, day);
+    return st.step() ? st.integer(0) : 0;
+}
+
+void Storage::setAdRewardsPaid(int accountId, std::int64_t day, int paid) {
+    transaction([&] {
+        Statement st(db_,
+                     "INSERT INTO ad_rewards(account_id, day, paid) VALUES (?, ?, ?) "
+                     "ON CONFLICT(account_id, day) DO UPDATE SET paid = excluded.paid");
+        st.bind(1, accountId).bind(2, day).bind(3, paid).run();
+        // Older days are of no use to the cap.
+        Statement old(db_, "DELETE FROM ad_rewards WHERE account_id = ? AND day < ?");
+        old.bind(1, accountId).bind(2, day).run();
     });
 }
 

@@ -1,6 +1,8 @@
 #include "king/controllers/KingController.h"
 
 #include "components/BaseWindow.h"
+#include "controllers/AdvertiseController.h"
+#include "di/ServiceContainer.h"
 #include "components/GiveUpWin.h"
 #include "constants/C_CommType.h"
 #include "di/EventBus.h"
@@ -18,6 +20,11 @@
 #include "tween/Manager.h"
 #include "util/Money.h"
 #include "views/KingLobby.h"
+
+void KingController::inject(di::Injector& in) {
+    BaseGameController::inject(in);
+    in.inject(advertiseController, "advertise");
+}
 
 void KingController::postConstruct() {
     BaseGameController::postConstruct();
@@ -124,6 +131,7 @@ void KingController::onMatchModelUpdate(di::Event&) {
             player.money = Money::add(player.money, me->moneyReward);
             player.experience = Money::add(player.experience, me->xpReward);
         }
+        if (advertiseController) advertiseController->showEndGameAd(1);
         // The results go under the score sheet: the sheet shows first, the results when it closes.
         tween::delayedCall(END_WINDOW_DELAY,
                            [this] {
@@ -132,6 +140,7 @@ void KingController::onMatchModelUpdate(di::Event&) {
                            },
                            {this, "endWindows"});
     } else if (_kingModel->gameJustComplete) {
+        if (advertiseController) advertiseController->showEndGameAd(GAME_END_AD_CHANCE);
         tween::delayedCall(END_WINDOW_DELAY, [this] { showScoreWindow(); }, {this, "scoreWindow"});
     }
 }

@@ -117,6 +117,10 @@ public:
     void addErrorReport(std::int64_t now, const std::string& source, const std::string& text);
     int errorReportCount();
 
+    // Rewarded adverts paid to an account on one UTC day (days since the epoch).
+    int adRewardsPaid(int accountId, std::int64_t day);
+    void setAdRewardsPaid(int accountId, std::int64_t day, int paid);
+
     int schemaVersion();
 
 private:
