@@ -37,7 +37,8 @@ void createVideoAdService(const runtime::DeviceProfile& device, const std::vecto
     if (ids.size() != 2 || ids[0].empty() || ids[1].empty())
         throw std::runtime_error("video-advert ids missing");
     if (device.videoAdsThrowOnActivate) throw std::runtime_error("the video-advert network refused to start");
-    controller.setNetwork(std::make_shared<device::VideoAdNetwork>(device::VideoAdNetwork::Options::fromProfile(device)));
+    controller.setNetwork(
+        std::make_shared<device::VideoAdNetwork>(device::VideoAdNetwork::Options::fromProfile(device)));
     controller.activateVideoAds();
 }
 }  // namespace
@@ -163,8 +164,10 @@ std::vector<di::ServiceEntry> BaseMobile::choosePlatformServices(const runtime::
 
     std::shared_ptr<LocalNotificationController> notif;
     if (device.deviceServicesExtension)
-        notif = std::make_shared<MobileLocalNotificationController>(std::make_shared<device::NotificationCenter>(
-            runtime::userDataFolder() / device::NotificationCenter::FILE_NAME, device.notificationsPermitted));
+        notif =
+            std::make_shared<MobileLocalNotificationController>(std::make_shared<device::NotificationCenter>(
+                runtime::userDataFolder() / device::NotificationCenter::FILE_NAME,
+                device.notificationsPermitted));
     else
         notif = std::make_shared<LocalNotificationController>();
     chosen.emplace_back(notif, "localNotif");

@@ -1,11 +1,11 @@
 #include "king/controllers/KingController.h"
 
 #include "components/BaseWindow.h"
-#include "controllers/AdvertiseController.h"
-#include "di/ServiceContainer.h"
 #include "components/GiveUpWin.h"
 #include "constants/C_CommType.h"
+#include "controllers/AdvertiseController.h"
 #include "di/EventBus.h"
+#include "di/ServiceContainer.h"
 #include "events/AppEvent.h"
 #include "king/components/KingResultWin.h"
 #include "king/components/ScoreWin.h"
