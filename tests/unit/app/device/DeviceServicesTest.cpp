@@ -5,6 +5,7 @@
 
 #include "Fixtures.h"
 #include "NavKit.h"
+#include "components/BaseWindow.h"
 #include "controllers/LocalDataController.h"
 #include "controllers/LocaleController.h"
 #include "controllers/MobileAdvertiseController.h"
@@ -76,6 +77,36 @@ TEST_F(DeviceServices, EachFinishedRewardedAdvertAsksOnceAndEachReplyPaysOnce) {
     apptest::reply(*app().server, "GET_AD_REWARD", paid(70));  // nothing is waiting any more
     EXPECT_EQ(app().model->localPlayer->money, 1050);
     EXPECT_EQ(userUpdates() - updatesBefore, 2u);
+}
+
+// A window with the advert row, on the advert service under test.
+class AdvertWin : public BaseWindow {
+public:
+    std::shared_ptr<AdvertiseController> use;
+
+protected:
+    void draw() override {
+        advertiseController = use;
+        addAdvertisingButton();
+    }
+};
+
+TEST_F(DeviceServices, TheWatchButtonPlaysARewardedAdvertAndHidesItself) {
+    auto ads = adverts();
+    app().advance(0.6);
+    auto win = std::make_shared<AdvertWin>();
+    win->use = ads;
+    ASSERT_TRUE(app().game->displayWindow(win));
+    app().advance(0.5);
+    auto* but = win->findByName("watchAdBut");
+    ASSERT_NE(but, nullptr);
+    const auto b = but->getBounds(nullptr);
+    app().root->stage()->touchProcessor().tap(b.x + b.width / 2, b.y + b.height / 2);
+    app().advance(0.5);
+    EXPECT_FALSE(but->visible());
+    EXPECT_NE(app().root->stage()->findByName("videoAd"), nullptr);
+    app().advance(2);
+    EXPECT_EQ(adRequests(), 1u);
 }
 
 TEST_F(DeviceServices, AnAdvertClosedEarlyAsksForNothing) {
