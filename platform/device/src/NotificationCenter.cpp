@@ -81,8 +81,10 @@ void NotificationCenter::save() const {
 }
 
 bool NotificationCenter::requestAuthorization() {
-    registered_ = permitted_;
-    save();
+    if (registered_ != permitted_) {
+        registered_ = permitted_;
+        save();
+    }
     return registered_;
 }
 
@@ -95,11 +97,13 @@ void NotificationCenter::schedule(LocalNotification n) {
 }
 
 void NotificationCenter::cancelAll() {
+    if (scheduled_.empty()) return;
     scheduled_.clear();
     save();
 }
 
 void NotificationCenter::setIconBadge(int badge) {
+    if (iconBadge_ == std::max(0, badge)) return;
     iconBadge_ = std::max(0, badge);
     save();
 }
