@@ -190,9 +190,9 @@ void BaseWindow::addAdvertisingButton() {
         std::weak_ptr<BaseButton> weakBut = button;
         button->on(
             display::Event::TRIGGERED,
-            [weakBut](di::Event&) {
-                // The advert service plays the rewarded video once it offers that call.
+            [this, weakBut](di::Event&) {
                 if (auto b = weakBut.lock()) b->setVisible(false);
+                if (advertiseController) advertiseController->playVideoAd(nullptr, true);
             },
             this);
         addElement(button);

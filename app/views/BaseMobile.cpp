@@ -22,6 +22,7 @@
 #include "runtime/Errors.h"
 #include "runtime/Lifecycle.h"
 #include "runtime/Log.h"
+#include "runtime/Settings.h"
 #include "ui/FontRegistry.h"
 #include "views/BaseMain.h"
 
@@ -36,6 +37,8 @@ void createVideoAdService(const runtime::DeviceProfile& device, const std::vecto
     if (ids.size() != 2 || ids[0].empty() || ids[1].empty())
         throw std::runtime_error("video-advert ids missing");
     if (device.videoAdsThrowOnActivate) throw std::runtime_error("the video-advert network refused to start");
+    controller.setNetwork(
+        std::make_shared<device::VideoAdNetwork>(device::VideoAdNetwork::Options::fromProfile(device)));
     controller.activateVideoAds();
 }
 }  // namespace
@@ -163,7 +166,10 @@ std::vector<di::ServiceEntry> BaseMobile::choosePlatformServices(const runtime::
 
     std::shared_ptr<LocalNotificationController> notif;
     if (device.deviceServicesExtension)
-        notif = std::make_shared<MobileLocalNotificationController>();
+        notif =
+            std::make_shared<MobileLocalNotificationController>(std::make_shared<device::NotificationCenter>(
+                runtime::userDataFolder() / device::NotificationCenter::FILE_NAME,
+                device.notificationsPermitted));
     else
         notif = std::make_shared<LocalNotificationController>();
     chosen.emplace_back(notif, "localNotif");
@@ -188,8 +194,12 @@ void BaseMobile::onRootCreated() {
     }
     BaseMain& root = *_mGpuDisplay.root;
     for (auto& entry :
-         choosePlatformServices(native_.device, root, _fbAppId, _videoAdIosId, _videoAdAndroidId))
+         choosePlatformServices(native_.device, root, _fbAppId, _videoAdIosId, _videoAdAndroidId)) {
+        // The notification centre follows the app into the background and back.
+        if (auto notif = std::dynamic_pointer_cast<MobileLocalNotificationController>(entry.object))
+            if (notif->centre()) notif->centre()->attach(native_.lifecycle);
         root.addExtraBeans({entry});
+    }
 
     root.loadingBarBgTexture = splashTexture(_loadingBarBgClass, 0x3A2410, 0x1E1208, 512, 48);
     root.loadingBarFillTexture = splashTexture(_loadingBarFillClass, 0x7CFC6A, 0x1E9E2A, 64, 48);

@@ -187,6 +187,8 @@ void applyJson(const json& root, Settings& s) {
     read(root, "matchExperienceWinner", s.matchExperienceWinner);
     read(root, "matchExperiencePlayer", s.matchExperiencePlayer);
     read(root, "fbLinkReward", s.fbLinkReward);
+    read(root, "adReward", s.adReward, 0, 1000000);
+    read(root, "adDailyCap", s.adDailyCap, 0, 1000);
     readIdentities(root, s);
     if (const json* c = array(root, "campaigns")) {
         s.campaigns.clear();

@@ -196,6 +196,12 @@ CREATE TABLE IF NOT EXISTS tournament_entries (
     claimed INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (cycle, account_id)
 );
+CREATE TABLE IF NOT EXISTS ad_rewards (
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    day INTEGER NOT NULL,
+    paid INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (account_id, day)
+);
 CREATE TABLE IF NOT EXISTS error_reports (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     received_at INTEGER NOT NULL,
@@ -506,6 +512,24 @@ std::int64_t Storage::errorReportBytes() {
         errorReportBytes_ = st.step() ? st.int64(0) : 0;
     }
     return errorReportBytes_;
+}
+
+int Storage::adRewardsPaid(int accountId, std::int64_t day) {
+    Statement st(*this, "SELECT paid FROM ad_rewards WHERE account_id = ? AND day = ?");
+    st.bind(1, accountId).bind(2, day);
+    return st.step() ? st.integer(0) : 0;
+}
+
+void Storage::setAdRewardsPaid(int accountId, std::int64_t day, int paid) {
+    transaction([&] {
+        Statement st(*this,
+                     "INSERT INTO ad_rewards(account_id, day, paid) VALUES (?, ?, ?) "
+                     "ON CONFLICT(account_id, day) DO UPDATE SET paid = excluded.paid");
+        st.bind(1, accountId).bind(2, day).bind(3, paid).run();
+        // Older days are of no use to the cap.
+        Statement old(*this, "DELETE FROM ad_rewards WHERE account_id = ? AND day < ?");
+        old.bind(1, accountId).bind(2, day).run();
+    });
 }
 
 int Storage::errorReportCount() {

@@ -434,6 +434,8 @@ void Zone::handleZoneRequest(Session& s, const net::Message& m) {
         miniGame(s, MiniGame::Slot);
     } else if (c == "WHEEL_GAME_REQ") {
         miniGame(s, MiniGame::Wheel);
+    } else if (c == "GET_AD_REWARD") {
+        adReward(s);
     } else {
         warn(s, "unknown", "unknown zone command '" + escapeForLog(c) + "'");
         pushError(s.id, errors::kUnknownCommand);

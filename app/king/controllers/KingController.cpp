@@ -4,7 +4,9 @@
 #include "components/ChatPanel.h"
 #include "components/GiveUpWin.h"
 #include "constants/C_CommType.h"
+#include "controllers/AdvertiseController.h"
 #include "di/EventBus.h"
+#include "di/ServiceContainer.h"
 #include "events/AppEvent.h"
 #include "king/components/KingResultWin.h"
 #include "king/components/ScoreWin.h"
@@ -19,6 +21,11 @@
 #include "tween/Manager.h"
 #include "util/Money.h"
 #include "views/KingLobby.h"
+
+void KingController::inject(di::Injector& in) {
+    BaseGameController::inject(in);
+    in.inject(advertiseController, "advertise");
+}
 
 void KingController::postConstruct() {
     BaseGameController::postConstruct();
@@ -141,6 +148,7 @@ void KingController::onMatchModelUpdate(di::Event&) {
             player.money = Money::add(player.money, me->moneyReward);
             player.experience = Money::add(player.experience, me->xpReward);
         }
+        if (advertiseController) advertiseController->showEndGameAd(1);
         // The results go under the score sheet: the sheet shows first, the results when it closes.
         tween::delayedCall(END_WINDOW_DELAY,
                            [this] {
@@ -149,6 +157,7 @@ void KingController::onMatchModelUpdate(di::Event&) {
                            },
                            {this, "endWindows"});
     } else if (_kingModel->gameJustComplete) {
+        if (advertiseController) advertiseController->showEndGameAd(GAME_END_AD_CHANCE);
         tween::delayedCall(END_WINDOW_DELAY, [this] { showScoreWindow(); }, {this, "scoreWindow"});
     }
 }

@@ -11,6 +11,7 @@
 class KingModel;
 class ScoreWin;
 class KingResultWin;
+class AdvertiseController;
 
 class KingController : public BaseGameController {
 public:
@@ -22,7 +23,10 @@ public:
 
     // The base's layers and subscriptions, the default tiers, the King classes, the give-up
     // subscription, then the connection.
+    void inject(di::Injector& in) override;
     void postConstruct() override;
+
+    std::shared_ptr<AdvertiseController> advertiseController;
 
     const std::shared_ptr<KingModel>& kingModel() const { return _kingModel; }
     // Whether the player sees the table: no window, overlay screen or chat panel over it.

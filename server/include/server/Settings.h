@@ -98,6 +98,9 @@ struct Settings {
     int matchExperienceWinner = 100;
     int matchExperiencePlayer = 30;
     int fbLinkReward = 1000;
+    // Coins of a rewarded advert watched to the end, and how many of them pay per account and UTC day.
+    int adReward = 100;
+    int adDailyCap = 5;
     std::vector<TestIdentity> testIdentities;
     std::vector<CampaignSettings> campaigns;
     std::vector<GiftPrice> giftPrices;

@@ -123,6 +123,10 @@ public:
     std::int64_t errorReportBytes();
     void setErrorReportLimit(std::size_t bytes) { errorReportLimit_ = bytes; }
 
+    // Rewarded adverts paid to an account on one UTC day (days since the epoch).
+    int adRewardsPaid(int accountId, std::int64_t day);
+    void setAdRewardsPaid(int accountId, std::int64_t day, int paid);
+
     int schemaVersion();
 
 private:

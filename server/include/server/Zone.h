@@ -104,6 +104,7 @@ private:
     void handleLeaveRoom(Session& s, const net::Message& m);
 
     void giftRequest(Session& s);
+    void adReward(Session& s);  // in Adverts.cpp
     void quickPlay(Session& s);
     void startGame(Session& s, const net::ServerObject& params);
     void miniGame(Session& s, MiniGame game);

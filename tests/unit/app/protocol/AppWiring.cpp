@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "controllers/AdvertiseController.h"
 #include "controllers/LayoutController.h"
 #include "controllers/LocalDataController.h"
 #include "controllers/LocaleController.h"
@@ -77,6 +78,7 @@ AppWiring::AppWiring(const std::filesystem::path& storeFolder, std::uint16_t por
         model,
         di::ServiceEntry(analytics, "analytics"),
         di::ServiceEntry(fb, "fbController"),
+        di::ServiceEntry(std::make_shared<AdvertiseController>(), "advertise"),
         std::make_shared<OnlineModel>(),
         di::ServiceEntry(std::make_shared<display::Sprite>(), "displayRoot"),
         di::ServiceEntry(game, "gameController")};

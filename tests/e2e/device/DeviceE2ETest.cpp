@@ -1,0 +1,316 @@
+// The whole app on the "android" phone against a real king-server on loopback: a rewarded advert
+// watched to its end raises the coins stored by the server by the server's reward, one closed
+// early pays nothing; after a login the notification centre holds the two reminders, and a
+// second login leaves each once. On the desktop profile ("none") none of it appears.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "../HeadlessApp.h"
+#include "components/BaseWindow.h"
+#include "controllers/AdvertiseController.h"
+#include "controllers/BaseGameController.h"
+#include "controllers/LocaleController.h"
+#include "controllers/MobileAdvertiseController.h"
+#include "controllers/MobileLocalNotificationController.h"
+#include "models/AppModel.h"
+#include "models/ShortPlayer.h"
+#include "runtime/Settings.h"
+#include "server/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+// king-server on loopback with its database in `folder`.
+class ServerProcess {
+public:
+    explicit ServerProcess(fs::path folder) : folder_(std::move(folder)) { start(0); }
+    ~ServerProcess() { stop(); }
+    std::uint16_t port() const { return port_; }
+    fs::path db() const { return folder_ / "king.db"; }
+
+    void start(std::uint16_t port) {
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        std::vector<std::string> args = {
+            KING_SERVER_EXE, "--port", std::to_string(port), "--http-port", "0", "--db", db().string()};
+        const std::string errPath = (folder_ / "server.log").string();
+        pid_ = ::fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            if (FILE* err = std::fopen(errPath.c_str(), "a")) ::dup2(fileno(err), 2);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string line;
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+        ::close(out[0]);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))"))) << line;
+        port_ = static_cast<std::uint16_t>(std::stoi(m[1]));
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    fs::path folder_;
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// One statement on the server's database, as an operator would run it; the first column of the
+// first row.
+std::int64_t sql(const fs::path& db, const std::string& statement) {
+    sqlite3* h = nullptr;
+    std::int64_t v = -1;
+    if (sqlite3_open(db.c_str(), &h) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 2000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, statement.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+            if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close(h);
+    return v;
+}
+
+// The app as HeadlessApp starts it, on the given device.
+struct PhoneApp {
+    tween::ScopedManager tweens;
+    runtime::FrameLoop loop;
+    runtime::Lifecycle lifecycle;
+    display::Window window{e2e::headlessWindow()};
+    runtime::StepHandle steps[2];
+    std::unique_ptr<Orlenta> app;
+
+    explicit PhoneApp(runtime::DeviceProfile device) {
+        steps[0] = loop.add(runtime::FramePhase::Tweens, [this](double dt) { tweens.advance(dt); });
+        steps[1] = loop.add(runtime::FramePhase::EnterFrame, [this](double dt) {
+            if (app && app->gpuDisplay().running) window.stage().advanceFrame(dt);
+        });
+        app = std::make_unique<Orlenta>(
+            NativeStage{window, loop, lifecycle, std::move(device), runtime::AppFolder::get().root()});
+        lifecycle.activate();
+    }
+    di::ServiceContainer& container() { return *app->gpuDisplay().root->serviceContainer(); }
+    BaseGameController& game() { return *container().get<BaseGameController>("gameController"); }
+    AppModel& model() { return *container().get<AppModel>(); }
+    template <class F>
+    bool runUntil(F done, double seconds) {
+        for (double t = 0; t < seconds; t += kFrame) {
+            loop.step(kFrame);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    void run(double seconds) {
+        runUntil([] { return false; }, seconds);
+    }
+    bool loggedIn() {
+        return app->gpuDisplay().root && app->gpuDisplay().root->serviceContainer() && game().isInLobby() &&
+               model().localPlayer != nullptr;
+    }
+    // An advert is a picture of few colours of its own; the lobby has many.
+    void shot(const std::string& name, std::size_t minColours = 20) {
+        const std::string path = std::string(KING_SHOT_DIR) + "/" + name + ".png";
+        ASSERT_TRUE(window.renderToPng(path));
+        EXPECT_GT(e2e::colourCount(path), minColours) << name << " looks blank";
+    }
+};
+
+class DeviceE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("king-e2e-device-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+        runtime::Settings::global().set(runtime::Settings::DATA_FOLDER, (dir_ / "data").string());
+        server_ = std::make_unique<ServerProcess>(dir_);
+        runtime::Settings::global().set("gameServerPort", std::to_string(server_->port()));
+    }
+    void TearDown() override {
+        server_.reset();
+        runtime::Settings::global().unset("gameServerPort");
+        runtime::Settings::global().unset(runtime::Settings::DATA_FOLDER);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    // The android phone, with a short advert so the test stays fast.
+    static runtime::DeviceProfile android() {
+        auto p = runtime::DeviceProfile::parse(
+            R"({"preset": "android", "options": {"videoAds.loadSeconds": 0.5, "videoAds.seconds": 2}})");
+        return p;
+    }
+    std::int64_t storedMoney(int accountId) {
+        return sql(server_->db(), "SELECT money FROM accounts WHERE id = " + std::to_string(accountId));
+    }
+    // The server goes away and comes back; the player reconnects and logs in again.
+    void loginAgain(PhoneApp& a) {
+        const auto port = server_->port();
+        const auto* before = a.model().localPlayer.get();
+        server_->stop();
+        ASSERT_TRUE(a.runUntil([&] { return !a.game().windows().empty(); }, 30)) << "no reconnect offer";
+        if (between) between();
+        server_->start(port);
+        ASSERT_TRUE(a.runUntil(
+            [&] {
+                if (a.model().localPlayer.get() != before && a.loggedIn()) return true;
+                for (const auto& w : a.game().windows())
+                    if (w->name() == "connectionLostAlert")
+                        if (auto* ok = w->findByName("okBut")) e2eTap(a, *ok);
+                return false;
+            },
+            30))
+            << "no second login";
+    }
+    static void e2eTap(PhoneApp& a, const display::DisplayObject& obj) {
+        const auto b = obj.getBounds(nullptr);
+        a.window.stage().touchProcessor().tap(b.x + b.width / 2, b.y + b.height / 2);
+    }
+
+    std::function<void()> between;
+    fs::path dir_;
+    std::unique_ptr<ServerProcess> server_;
+};
+
+TEST_F(DeviceE2E, AnAdvertWatchedToItsEndIsPaidByTheServerAndOneClosedEarlyIsNot) {
+    PhoneApp a(android());
+    ASSERT_TRUE(a.runUntil([&] { return a.loggedIn(); }, 90)) << "no lobby with a player";
+    a.run(3);  // the free gift of a new player settles first
+    auto ads = std::dynamic_pointer_cast<MobileAdvertiseController>(
+        a.container().get<AdvertiseController>("advertise"));
+    ASSERT_TRUE(ads) << "the phone has no advert network";
+    const int account = a.model().localPlayer->userDbId;
+    const int reward = server::Settings::defaults().adReward;
+    auto locale = a.container().get<LocaleController>();
+
+    for (int lang = 0; lang < 3; ++lang) {
+        const std::string code = LocaleController::LOCALES[static_cast<std::size_t>(lang)];
+        if (lang > 0) {
+            locale->setLocale(lang);
+            ASSERT_TRUE(a.runUntil([&] { return a.loggedIn() && !a.game().navigationInProgress(); }, 10));
+        }
+        ASSERT_TRUE(a.runUntil([&] { return ads->adForCoinsIsAvailable(); }, 5)) << "no advert ready";
+        const auto before = storedMoney(account);
+        ads->playVideoAd(nullptr, true);
+        a.run(1);
+        ASSERT_NE(a.window.stage().findByName("videoAd"), nullptr);
+        a.shot("advert-playing-" + code, 4);
+        ASSERT_TRUE(a.runUntil([&] { return storedMoney(account) == before + reward; }, 10))
+            << "stored coins " << storedMoney(account) << ", expected " << before + reward;
+        ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer->money == before + reward; }, 5));
+        EXPECT_EQ(a.window.stage().findByName("videoAd"), nullptr);
+        a.run(1);
+        a.shot("advert-rewarded-" + code);
+    }
+
+    // Closed before its end: no reward is asked for.
+    ASSERT_TRUE(a.runUntil([&] { return ads->adForCoinsIsAvailable(); }, 5));
+    const auto before = storedMoney(account);
+    ads->playVideoAd(nullptr, true);
+    a.run(0.5);
+    auto* close = a.window.stage().findByName("videoAdClose");
+    ASSERT_NE(close, nullptr);
+    e2eTap(a, *close);
+    a.run(4);
+    EXPECT_EQ(a.window.stage().findByName("videoAd"), nullptr);
+    EXPECT_EQ(storedMoney(account), before);
+    EXPECT_EQ(a.model().localPlayer->money, before);
+}
+
+TEST_F(DeviceE2E, EachLoginLeavesTheTwoRemindersOnceWithTheirTimesTitlesAndBadges) {
+    PhoneApp a(android());
+    ASSERT_TRUE(a.runUntil([&] { return a.loggedIn(); }, 90)) << "no lobby with a player";
+    a.run(2);
+    const int account = a.model().localPlayer->userDbId;
+    // The reminders follow the player's countdowns: set them on the server while it is down.
+    between = [&] {
+        sql(server_->db(),
+            "UPDATE accounts SET next_gift_at = strftime('%s','now') + 3600, "
+            "next_minigame_at = strftime('%s','now') + 7200 WHERE id = " +
+                std::to_string(account));
+    };
+    auto notif = std::dynamic_pointer_cast<MobileLocalNotificationController>(
+        a.container().get<LocalNotificationController>("localNotif"));
+    ASSERT_TRUE(notif && notif->centre());
+    auto locale = a.container().get<LocaleController>();
+
+    for (int login = 2; login <= 3; ++login) {
+        loginAgain(a);
+        a.run(1);
+        const auto now = runtime::WallClock::system()->nowMs();
+        const auto& scheduled = notif->centre()->scheduled();
+        ASSERT_EQ(scheduled.size(), 2u) << "login " << login;
+        struct Expect {
+            int id;
+            std::int64_t seconds;
+            int badge;
+        };
+        for (const Expect& e : {Expect{0, 3600, 1}, Expect{1, 7200, 2}}) {
+            const auto& n = scheduled[static_cast<std::size_t>(e.badge - 1)];
+            const std::string id = std::to_string(e.id);
+            EXPECT_EQ(n.id, e.id);
+            EXPECT_NEAR(static_cast<double>(n.fireAtMs - now) / 1000, static_cast<double>(e.seconds), 10.0);
+            EXPECT_EQ(n.title, locale->getTranslation("T_NotifTitle_" + id));
+            EXPECT_NE(n.title, "T_NotifTitle_" + id);
+            EXPECT_EQ(n.text, locale->getTranslation("T_NotifText_" + id));
+            EXPECT_EQ(n.badge, e.badge);
+        }
+        EXPECT_EQ(notif->badge(), 2);
+    }
+    // Kept in the data folder for the phone's notification centre.
+    std::ifstream file(dir_ / "data" / device::NotificationCenter::FILE_NAME);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(locale->getTranslation("T_NotifTitle_1")), std::string::npos);
+}
+
+TEST_F(DeviceE2E, OnTheDesktopProfileThereAreNoAdvertsNoRemindersAndNothingFails) {
+    e2e::HeadlessApp h;  // the profile "none"
+    auto step = [&] {
+        h.loop.step(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    for (double t = 0; t < 5 && !h.container(); t += kFrame) step();
+    ASSERT_TRUE(h.container());
+    auto& c = *h.container();
+    auto bc = [&] { return c.get<BaseGameController>("gameController"); };
+    for (double t = 0; t < 90 && !(bc()->isInLobby() && c.get<AppModel>()->localPlayer); t += kFrame) step();
+    ASSERT_TRUE(c.get<AppModel>()->localPlayer) << "no login";
+    auto ads = c.get<AdvertiseController>("advertise");
+    EXPECT_EQ(typeid(*ads), typeid(AdvertiseController));
+    EXPECT_FALSE(ads->adForCoinsIsAvailable());
+    ads->playVideoAd(nullptr, true);
+    for (int i = 0; i < 120; ++i) h.loop.step(kFrame);
+    EXPECT_EQ(h.window.stage().findByName("videoAd"), nullptr);
+    auto notif = c.get<LocalNotificationController>("localNotif");
+    EXPECT_EQ(typeid(*notif), typeid(LocalNotificationController));
+    EXPECT_FALSE(notif->isSupported());
+    EXPECT_FALSE(fs::exists(dir_ / "data" / device::NotificationCenter::FILE_NAME));
+}
+
+}  // namespace
