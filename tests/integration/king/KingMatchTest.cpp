@@ -263,7 +263,7 @@ protected:
     double timeScale = kTimeScale;  // the apps' clocks keep pace with the server they play on
     TempDir dir;
     // Bot moves are delegated to the apps here: the app's delegated path is what these tests cover.
-    apptest::KingServer server{dir.path, R"({"roomTimeScale": 0.05, "delegateBotMoves": true})"};
+    apptest::KingServer server{dir.path, R"({"roomTimeScale": 0.05, "delegateBotMoves": true, "commandsPerSecond": 1000, "commandBurst": 1000})"};
     std::vector<std::unique_ptr<Player>> players;
 };
 
@@ -341,7 +341,7 @@ TEST_F(KingMatchTest, AnAppThrowingTheBotsMovesWinsNoMoreThanHonestPlay) {
     // Fast, but the app's delegated moves (1.5 to 4 s) still come well within the server's 7 s.
     constexpr int kMatches = 3;
     timeScale = 0.01;
-    const std::string settings = R"({"roomTimeScale": 0.01, "tickSeconds": 0.01, "delegateBotMoves": true})";
+    const std::string settings = R"({"roomTimeScale": 0.01, "tickSeconds": 0.01, "delegateBotMoves": true, "commandsPerSecond": 1000, "commandBurst": 1000})";
     auto playBatch = [&](Delegate delegate) {
         TempDir folder;
         apptest::KingServer seeded(folder.path, settings, {"--seed", "20"});
