@@ -181,6 +181,10 @@ void applyJson(const json& root, Settings& s) {
     read(root, "matchExperiencePlayer", s.matchExperiencePlayer);
     read(root, "fbLinkReward", s.fbLinkReward);
     readIdentities(root, s);
+    read(root, "googlePlayPublicKey", s.googlePlayPublicKey);
+    read(root, "appStorePublicKey", s.appStorePublicKey);
+    read(root, "androidPackageName", s.androidPackageName);
+    read(root, "iosBundleId", s.iosBundleId);
     if (const json* c = array(root, "campaigns")) {
         s.campaigns.clear();
         for (const auto& e : *c) {

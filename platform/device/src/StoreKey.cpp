@@ -30,7 +30,8 @@ std::runtime_error keyError(const std::string& what, const std::filesystem::path
 }  // namespace
 
 std::string base64Encode(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    // One more for the terminating NUL that EVP_EncodeBlock writes.
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     int n =
         EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                         reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));

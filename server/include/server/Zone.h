@@ -13,6 +13,7 @@
 
 #include "net/Codec.h"
 #include "server/Accounts.h"
+#include "server/Purchases.h"
 #include "server/Room.h"
 
 namespace server {
@@ -84,6 +85,7 @@ private:
     void quickPlay(Session& s);
     void startGame(Session& s, const net::ServerObject& params);
     void miniGame(Session& s, MiniGame game);
+    void validatePurchase(Session& s, const net::Message& m);
 
     void leaveRoom(Session& s, bool notifyClient);
     void sweepRooms();
@@ -97,6 +99,7 @@ private:
     Storage& storage_;
     Random& random_;
     Accounts accounts_;
+    Purchases purchases_;
     Transport& transport_;
     RoomFactory roomFactory_;
     std::unordered_map<SessionId, Session> sessions_;
