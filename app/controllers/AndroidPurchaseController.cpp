@@ -8,6 +8,7 @@
 #include "net/ServerClient.h"
 #include "runtime/DeviceProfile.h"
 #include "runtime/Log.h"
+#include "runtime/Settings.h"
 
 AndroidPurchaseController::AndroidPurchaseController(std::shared_ptr<device::GooglePlayBilling> billing,
                                                      std::string publicKey)
@@ -19,6 +20,10 @@ void AndroidPurchaseController::postConstruct() {
     if (!billing_) {
         billing_ = std::make_shared<device::GooglePlayBilling>(
             device::GooglePlayBilling::configFromProfile(runtime::DeviceProfile::fromEnvironment()));
+    }
+    if (publicKey_.empty() && appModel) {
+        // The zone's billing key is configuration, never part of the code.
+        publicKey_ = runtime::Settings::global().get("googlePlayKey." + appModel->zoneName, "");
     }
     if (!billing_->offered()) return;
     billing_->start(publicKey_, [this](bool ready) { onReady(ready); });

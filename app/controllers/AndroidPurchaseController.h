@@ -22,6 +22,7 @@ public:
                               std::string publicKey = {});
 
     void postConstruct() override;
+    runtime::StepHandle attach(runtime::FrameLoop& loop) override { return billing_->attach(loop); }
     std::string getPackageId(const PurchasePackage& pack) const override { return pack.androidId; }
     // Sends the earliest queued purchase for validation, unless one is already in flight or the
     // player is not logged in yet.

@@ -20,6 +20,7 @@ public:
     explicit IosPurchaseController(std::shared_ptr<device::AppStore> store = nullptr);
 
     void postConstruct() override;
+    runtime::StepHandle attach(runtime::FrameLoop& loop) override { return store_->attach(loop); }
     std::string getPackageId(const PurchasePackage& pack) const override { return pack.iosId; }
     void openItemShop() override;
     bool restoreAvailable() const override { return true; }

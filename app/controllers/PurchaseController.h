@@ -12,6 +12,7 @@
 
 #include "controllers/BaseController.h"
 #include "data/PurchasePackage.h"
+#include "runtime/FrameLoop.h"
 
 class AppModel;
 class BaseWindow;
@@ -52,6 +53,9 @@ public:
     void setCoinBonus(const std::vector<std::pair<std::int32_t, std::int32_t>>& campaign);
     // The login's part: defaults and stored selections, the owned items, the campaign.
     void applyLogin(const LoginData& loginData);
+
+    // Lets the store answer on the frame loop; the plain shop has no store.
+    virtual runtime::StepHandle attach(runtime::FrameLoop& /*loop*/) { return {}; }
 
     virtual std::string getPackageId(const PurchasePackage& pack) const { return pack.iosId; }
     const std::map<std::string, PackagePtr>& packages() const { return packages_; }

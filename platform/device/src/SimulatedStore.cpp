@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "runtime/AppFolder.h"
 #include "runtime/Log.h"
 #include "runtime/Settings.h"
 
@@ -55,7 +56,15 @@ StoreConfig SimulatedStore::configFromProfile(const runtime::DeviceProfile& prof
     c.offered = offered;
     auto opt = [&](const char* key) { return profile.option(prefix + "." + key); };
     c.dataFolder = opt("folder").value_or((runtime::userDataFolder() / "store" / prefix).string());
-    c.catalogueFile = opt("catalogue").value_or((c.dataFolder / "catalogue.json").string());
+    // The store's products: the profile's file, else one in the store's folder, else the
+    // packaged one.
+    if (auto file = opt("catalogue")) {
+        c.catalogueFile = *file;
+    } else if (std::error_code ec; std::filesystem::exists(c.dataFolder / "catalogue.json", ec)) {
+        c.catalogueFile = c.dataFolder / "catalogue.json";
+    } else if (auto packaged = runtime::AppFolder::get().resolve("./store/" + prefix + ".json")) {
+        c.catalogueFile = *packaged;
+    }
     if (auto o = opt("outcome")) {
         if (*o == "cancel")
             c.outcome = DialogOutcome::Cancel;
@@ -68,8 +77,8 @@ StoreConfig SimulatedStore::configFromProfile(const runtime::DeviceProfile& prof
     return c;
 }
 
-void SimulatedStore::attach(runtime::FrameLoop& loop) {
-    step_ = loop.add(
+runtime::StepHandle SimulatedStore::attach(runtime::FrameLoop& loop) {
+    return loop.add(
         runtime::FramePhase::PollHttp, [this](double) { poll(); }, "simulated store");
 }
 
@@ -99,7 +108,11 @@ DialogOutcome SimulatedStore::takeOutcome() {
 }
 
 StoreKey& SimulatedStore::key() {
-    if (!key_) key_ = StoreKey::loadOrCreate(config_.dataFolder / "signing-key.pem");
+    if (!key_) {
+        key_ = StoreKey::loadOrCreate(config_.dataFolder / "signing-key.pem");
+        // The public half beside it, for the game server's settings.
+        writeFile("public-key.txt", key_->publicKeyBase64() + "\n");
+    }
     return *key_;
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "device/AppStore.h"
+#include "device/GooglePlayBilling.h"
 #include "device/StoreKey.h"
 #include "net/Types.h"
 #include "server/Purchases.h"
@@ -191,6 +194,50 @@ TEST_F(PurchasesTest, AReceiptPaysEachNewTransactionOnceAndListsEveryProcessedOn
     EXPECT_EQ(money(bob), 1000);
     EXPECT_TRUE(purchases->validateIos(bob, receiptOf({{"9", "com.corvik.King.coins_1"}})).valid)
         << "a refused receipt recorded nothing";
+}
+
+// What the simulated stores hand the app is what this server accepts.
+TEST_F(PurchasesTest, ThePurchasesOfTheSimulatedStoresValidate) {
+    auto folder =
+        std::filesystem::temp_directory_path() / ("stores-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "catalogue.json") << R"({"products": [{"productId": "com.corvik.king.coins_2"},
+        {"productId": "com.corvik.King.king_table_2", "consumable": false}]})";
+    device::StoreConfig config;
+    config.offered = true;
+    config.dataFolder = folder;
+    config.catalogueFile = folder / "catalogue.json";
+
+    device::GooglePlayBilling billing(config);
+    billing.start("key", [](bool) {});
+    std::vector<device::BillingPurchase> bought;
+    billing.purchase("com.corvik.king.coins_2", [&](device::GooglePlayBilling::Purchases p) { bought = *p; });
+    billing.poll();
+    billing.poll();
+    ASSERT_EQ(bought.size(), 1u);
+
+    config.packageName = "com.corvik.King";
+    device::AppStore appStore(config);
+    appStore.setManualTransactions(true);
+    std::string receipt;
+    appStore.setObservers([&](const device::TransactionResult&) { receipt = appStore.appReceipt(); }, {});
+    appStore.purchase("com.corvik.King.king_table_2");
+    appStore.poll();
+
+    Settings s = settings;
+    s.googlePlayPublicKey = billing.publicKeyBase64();
+    s.appStorePublicKey = appStore.publicKeyBase64();
+    Purchases fromStores(s, storage, [] { return std::int64_t{0}; });
+    auto android = fromStores.validateAndroid(alice, bought[0].signedData, bought[0].signature);
+    EXPECT_TRUE(android.valid);
+    EXPECT_EQ(android.moneyAdded, 17500);
+    auto ios = fromStores.validateIos(alice, receipt);
+    EXPECT_TRUE(ios.valid);
+    EXPECT_EQ(ios.processedTransactions,
+              (std::vector<std::string>{appStore.transactions()[0].transactionId}));
+    EXPECT_FALSE(purchases->validateAndroid(bob, bought[0].signedData, bought[0].signature).valid)
+        << "another store's key does not verify it";
+    std::filesystem::remove_all(folder);
 }
 
 struct Outbox : Transport {

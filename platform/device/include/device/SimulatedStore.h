@@ -53,7 +53,7 @@ public:
     bool offered() const { return config_.offered; }
     // Delivers the answers that are due; answers queued while delivering wait for the next poll.
     void poll();
-    void attach(runtime::FrameLoop& loop);
+    [[nodiscard]] runtime::StepHandle attach(runtime::FrameLoop& loop);
     bool idle() const { return answers_.empty(); }
 
     // The dialog's outcome for the next purchase only; later purchases use the configured one.
@@ -91,7 +91,6 @@ private:
     std::deque<Answer> answers_;
     std::optional<StoreKey> key_;
     std::optional<DialogOutcome> nextOutcome_;
-    runtime::StepHandle step_;
     int frame_ = 0;
 };
 
