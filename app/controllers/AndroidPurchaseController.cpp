@@ -88,20 +88,12 @@ void AndroidPurchaseController::onLoggedIn() {
 
 void AndroidPurchaseController::verifyNext() {
     if (queue_.empty() || inFlight_ || !loggedIn()) return;
-    if (!subscribed_ && server) {
-        server->on(net::ServerEvent::EXTENSION_RESPONSE, this,
-                   &AndroidPurchaseController::onExtensionResponse);
-        subscribed_ = true;
-    }
+    listenForReplies(true);
     inFlight_ = true;
     net::ServerObject params;
     params.putUtfString("signedData", queue_.back().signedData);
     params.putUtfString("signature", queue_.back().signature);
     sendToServer(VALIDATE_ANDROID_PURCHASE, params);
-}
-
-void AndroidPurchaseController::onExtensionResponse(net::ExtensionResponseEvent& e) {
-    onValidationResponse(e.cmd, e.params);
 }
 
 void AndroidPurchaseController::onValidationResponse(const std::string& command,
@@ -111,11 +103,7 @@ void AndroidPurchaseController::onValidationResponse(const std::string& command,
     if (!inFlight_ || queue_.empty()) return;
     inFlight_ = false;
     closeWindow(coinWindow_);
-    if (subscribed_ && server) {
-        server->off(net::ServerEvent::EXTENSION_RESPONSE, this,
-                    &AndroidPurchaseController::onExtensionResponse);
-        subscribed_ = false;
-    }
+    listenForReplies(false);
     const bool valid = params.getBool("valid");
     // Coins of a refused purchase are neither credited nor left pending.
     if (valid && appModel) appModel->moneyReward += params.getInt("moneyAdded");

@@ -9,10 +9,6 @@
 #include "controllers/PurchaseController.h"
 #include "device/GooglePlayBilling.h"
 
-namespace net {
-class ExtensionResponseEvent;
-}
-
 class AndroidPurchaseController : public PurchaseController {
 public:
     static constexpr const char* VALIDATE_ANDROID_PURCHASE = "VALIDATE_ANDROID_PURCHASE";
@@ -41,12 +37,10 @@ private:
     void onReady(bool ready);
     void loadInventory();
     void queueFront(const std::vector<device::BillingPurchase>& purchases);
-    void onExtensionResponse(net::ExtensionResponseEvent& e);
     void onLoggedIn();
 
     std::shared_ptr<device::GooglePlayBilling> billing_;
     std::string publicKey_;
     std::deque<device::BillingPurchase> queue_;
     bool inFlight_ = false;
-    bool subscribed_ = false;
 };

@@ -46,9 +46,7 @@ void IosPurchaseController::loadProducts() {
     if (dispatcher && !dispatcher->hasEventListener(AppEvent::PRODUCTS_LOADED)) {
         dispatcher->on(AppEvent::PRODUCTS_LOADED, this, &IosPurchaseController::onProductsLoaded);
     }
-    store_->setManualTransactions(true);
-    store_->setObservers([this](const device::TransactionResult& r) { onSucceeded(r); },
-                         [this](const std::string&) { showAlert("T_PurchaseFail"); });
+    observeStore();
     std::vector<std::string> ids;
     for (const auto& [id, p] : packages()) {
         if (!p->owned) ids.push_back(p->iosId);
@@ -89,35 +87,30 @@ void IosPurchaseController::onPurchaseRequest(const PackagePtr& pack) {
     store_->purchase(pack->iosId);
 }
 
-void IosPurchaseController::restorePurchases() {
+void IosPurchaseController::observeStore() {
+    store_->setManualTransactions(true);
     store_->setObservers([this](const device::TransactionResult& r) { onSucceeded(r); },
                          [this](const std::string&) { showAlert("T_PurchaseFail"); });
+}
+
+void IosPurchaseController::restorePurchases() {
+    observeStore();
     store_->restore();
 }
 
 void IosPurchaseController::onSucceeded(const device::TransactionResult& r) {
     const std::string receipt = store_->receiptAvailable() ? store_->appReceipt() : r.receipt;
-    if (!subscribed_ && server) {
-        server->on(net::ServerEvent::EXTENSION_RESPONSE, this, &IosPurchaseController::onExtensionResponse);
-        subscribed_ = true;
-    }
+    listenForReplies(true);
     net::ServerObject params;
     params.putUtfString("receipt", receipt);
     sendToServer(VALIDATE_IOS_PURCHASE, params);
-}
-
-void IosPurchaseController::onExtensionResponse(net::ExtensionResponseEvent& e) {
-    onValidationResponse(e.cmd, e.params);
 }
 
 void IosPurchaseController::onValidationResponse(const std::string& command,
                                                  const net::ServerObject& params) {
     if (command != VALIDATE_IOS_PURCHASE) return;
     closeWindow(coinWindow_);
-    if (subscribed_ && server) {
-        server->off(net::ServerEvent::EXTENSION_RESPONSE, this, &IosPurchaseController::onExtensionResponse);
-        subscribed_ = false;
-    }
+    listenForReplies(false);
     const net::ServerArray* processed = params.tryGetArray("processedTransactions");
     if (!processed) return;
     for (const std::string& id : processed->strings()) store_->finishTransaction(id);

@@ -8,10 +8,6 @@
 #include "controllers/PurchaseController.h"
 #include "device/AppStore.h"
 
-namespace net {
-class ExtensionResponseEvent;
-}
-
 class IosPurchaseController : public PurchaseController {
 public:
     static constexpr const char* VALIDATE_IOS_PURCHASE = "VALIDATE_IOS_PURCHASE";
@@ -35,15 +31,14 @@ protected:
     void onValidationResponse(const std::string& command, const net::ServerObject& params) override;
 
 private:
+    void observeStore();
     void loadProducts();
     void onProductsLoaded();
     void openCoinWindowNow();
     void onSucceeded(const device::TransactionResult& r);
-    void onExtensionResponse(net::ExtensionResponseEvent& e);
 
     std::shared_ptr<device::AppStore> store_;
     bool productsLoaded_ = false;
     bool coinWindowWaits_ = false;
     bool itemWindowWaits_ = false;
-    bool subscribed_ = false;
 };

@@ -241,6 +241,19 @@ void PurchaseController::sendToServer(const std::string& command, const net::Ser
     server->send(request);
 }
 
+void PurchaseController::listenForReplies(bool listen) {
+    if (!server || listen == listening_) return;
+    listening_ = listen;
+    if (listen)
+        server->on(net::ServerEvent::EXTENSION_RESPONSE, this, &PurchaseController::onExtensionResponse);
+    else
+        server->off(net::ServerEvent::EXTENSION_RESPONSE, this, &PurchaseController::onExtensionResponse);
+}
+
+void PurchaseController::onExtensionResponse(net::ExtensionResponseEvent& e) {
+    onValidationResponse(e.cmd, e.params);
+}
+
 bool PurchaseController::loggedIn() const {
     return appModel && appModel->localPlayer;
 }

@@ -19,6 +19,7 @@ class BaseWindow;
 class PurchaseEvent;
 struct LoginData;
 namespace net {
+class ExtensionResponseEvent;
 class ServerClient;
 class ServerObject;
 }  // namespace net
@@ -80,6 +81,8 @@ protected:
     // The server's side of a validation: the request, and whether the player is logged in.
     virtual void sendToServer(const std::string& command, const net::ServerObject& params);
     virtual bool loggedIn() const;
+    // Replies of the client's extension requests reach onValidationResponse while listening.
+    void listenForReplies(bool listen);
     void selectItem(const PackagePtr& pack);
     void closeWindow(std::weak_ptr<BaseWindow>& window);
     std::shared_ptr<BaseWindow> openWindow(const std::function<std::shared_ptr<BaseWindow>()>& make);
@@ -93,6 +96,8 @@ private:
     void onBuyReq(PurchaseEvent& e);
     void onInsufficientFunds();
     void onItemRequested(di::Event& e);
+    void onExtensionResponse(net::ExtensionResponseEvent& e);
 
     std::map<std::string, PackagePtr> packages_;
+    bool listening_ = false;
 };
