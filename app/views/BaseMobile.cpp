@@ -101,7 +101,8 @@ void BaseMobile::setUp() {
     // The device's sound output; without one the app runs silent.
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         runtime::trace(std::string("audio: no sound device (") + SDL_GetError() + ")");
-    else if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0 && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0)
+    else if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0 &&
+             Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0)
         runtime::trace(std::string("audio: cannot open the sound output (") + Mix_GetError() + ")");
 
     // The embedded fonts, registered under their family names for the text engine.
@@ -145,9 +146,11 @@ std::vector<di::ServiceEntry> BaseMobile::choosePlatformServices(const runtime::
 
     std::shared_ptr<PurchaseController> purchase;
     if (device.googlePlayBilling)
-        purchase = std::make_shared<AndroidPurchaseController>();
+        purchase = std::make_shared<AndroidPurchaseController>(std::make_shared<device::GooglePlayBilling>(
+            device::GooglePlayBilling::configFromProfile(device)));
     else if (device.appStore)
-        purchase = std::make_shared<IosPurchaseController>();
+        purchase = std::make_shared<IosPurchaseController>(
+            std::make_shared<device::AppStore>(device::AppStore::configFromProfile(device)));
     else
         purchase = std::make_shared<PurchaseController>();
     chosen.emplace_back(purchase, "purchaseController");

@@ -36,12 +36,12 @@ struct HeadlessApp {
     runtime::StepHandle steps[2];
     std::unique_ptr<Orlenta> app;
 
-    HeadlessApp() {
+    explicit HeadlessApp(runtime::DeviceProfile device = {}) {
         steps[0] = loop.add(runtime::FramePhase::Tweens, [this](double dt) { tweens.advance(dt); });
         steps[1] = loop.add(runtime::FramePhase::EnterFrame, [this](double dt) {
             if (app && app->gpuDisplay().running) window.stage().advanceFrame(dt);
         });
-        NativeStage native{window, loop, lifecycle, runtime::DeviceProfile{}, runtime::AppFolder::get().root()};
+        NativeStage native{window, loop, lifecycle, std::move(device), runtime::AppFolder::get().root()};
         app = std::make_unique<Orlenta>(native);
         lifecycle.activate();
     }

@@ -1,0 +1,180 @@
+// The app on the "android" profile against a real king-server whose settings carry the simulated
+// store's public key: a coin pack bought in the store is validated, paid with its campaign bonus
+// and consumed; a design is owned and selected; a purchase made while the server is away is
+// validated, once, after the next start of the app.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "../HeadlessApp.h"
+#include "Orlenta.h"
+#include "controllers/AndroidPurchaseController.h"
+#include "controllers/BaseGameController.h"
+#include "device/StoreKey.h"
+#include "di/EventBus.h"
+#include "di/ServiceContainer.h"
+#include "events/PurchaseEvent.h"
+#include "models/AppModel.h"
+#include "models/ShortPlayer.h"
+#include "runtime/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+// king-server with a settings file, on a port it chooses, its database in `folder`.
+class Server {
+public:
+    Server(const fs::path& folder, const fs::path& settings) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        std::vector<std::string> args = {KING_SERVER_EXE,
+                                         "--settings",
+                                         settings.string(),
+                                         "--port",
+                                         "0",
+                                         "--http-port",
+                                         "0",
+                                         "--db",
+                                         (folder / "king.db").string()};
+        const std::string log = (folder / "server.log").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            if (FILE* err = std::fopen(log.c_str(), "a")) ::dup2(fileno(err), 2);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string line;
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+        ::close(out[0]);
+        std::smatch m;
+        if (std::regex_search(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))")))
+            port = std::stoi(m[1]);
+    }
+    ~Server() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    int port = 0;
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct App : e2e::HeadlessApp {
+    explicit App(runtime::DeviceProfile p) : e2e::HeadlessApp(std::move(p)) {}
+    AppModel& model() { return *container()->get<AppModel>(); }
+    AndroidPurchaseController& shop() {
+        return *container()->get<AndroidPurchaseController>("purchaseController");
+    }
+    template <class F>
+    bool runUntil(F done, double seconds) {
+        for (double t = 0; t < seconds; t += kFrame) {
+            loop.step(kFrame);
+            if (container() && done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    bool loggedIn() { return model().localPlayer != nullptr; }
+    void buy(const std::string& id) {
+        PurchaseEvent e(PurchaseEvent::BUY_REQ, shop().package(id));
+        container()->eventBus()->dispatchEvent(e);
+    }
+};
+
+class ShopE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("king-e2e-shop-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+        // The store's key is made here, as the store would on first use; the server gets its
+        // public half through its settings.
+        std::string publicKey =
+            device::StoreKey::loadOrCreate(dir_ / "store" / "signing-key.pem").publicKeyBase64();
+        std::ofstream(dir_ / "server.json") << R"({"googlePlayPublicKey": ")" << publicKey
+                                            << R"(", "campaigns": [{"packId": 3, "bonusCoinsPercent": 20}]})";
+        auto& settings = runtime::Settings::global();
+        settings.set(runtime::Settings::DATA_FOLDER, (dir_ / "data").string());
+        settings.set("googlePlayKey.King", "zone billing key");
+        profile_ = *runtime::DeviceProfile::preset("android");
+        profile_.options["googlePlay.folder"] = (dir_ / "store").string();
+    }
+    void TearDown() override {
+        auto& settings = runtime::Settings::global();
+        for (const char* k : {"gameServerPort", "googlePlayKey.King", runtime::Settings::DATA_FOLDER})
+            settings.unset(k);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::unique_ptr<Server> startServer() {
+        auto s = std::make_unique<Server>(dir_, dir_ / "server.json");
+        runtime::Settings::global().set("gameServerPort", std::to_string(s->port));
+        return s;
+    }
+    fs::path dir_;
+    runtime::DeviceProfile profile_;
+};
+
+TEST_F(ShopE2E, StorePurchasesArePaidByTheServerOnceAndSurviveTheServerBeingAway) {
+    std::int32_t moneyBefore = 0;
+    {
+        auto server = startServer();
+        ASSERT_GT(server->port, 0);
+        App a(profile_);
+        bool ready = a.runUntil(
+            [&] { return a.loggedIn() && a.shop().package("com.corvik.king.coins_4")->loaded; }, 60);
+        ASSERT_TRUE(ready) << "logged in " << a.loggedIn() << ", billing started "
+                           << a.shop().billing()->started();
+        EXPECT_EQ(a.shop().package("com.corvik.king.coins_4")->localizedPrice, "₺299,99");
+        moneyBefore = a.model().localPlayer->money;
+
+        a.buy("com.corvik.king.coins_4");
+        ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer->money == moneyBefore + 90000; }, 20))
+            << "75000 coins with the 20 % bonus of the campaign";
+        ASSERT_TRUE(a.runUntil([&] { return a.shop().billing()->inventory().empty(); }, 5)) << "consumed";
+
+        a.buy("com.corvik.king.king_table_2");
+        ASSERT_TRUE(a.runUntil(
+            [&] { return a.shop().getSelectedItemOfType(PurchaseController::KING_TABLE) == 2; }, 20));
+    }
+    {
+        // The server is away: the purchase stays in the store's inventory.
+        App a(profile_);
+        runtime::Settings::global().set("gameServerPort", "1");
+        ASSERT_TRUE(a.runUntil([&] { return a.shop().package("com.corvik.king.coins_1")->loaded; }, 60));
+        a.buy("com.corvik.king.coins_1");
+        ASSERT_TRUE(a.runUntil([&] { return a.shop().billing()->inventory().size() == 1; }, 10));
+        EXPECT_FALSE(a.loggedIn());
+    }
+    auto server = startServer();
+    App a(profile_);
+    ASSERT_TRUE(a.runUntil([&] { return a.loggedIn(); }, 60));
+    EXPECT_EQ(a.shop().getSelectedItemOfType(PurchaseController::KING_TABLE), 2) << "kept after a restart";
+    ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer->money == moneyBefore + 95000; }, 20))
+        << "the inventory's purchase validated after the start";
+    ASSERT_TRUE(a.runUntil([&] { return a.shop().billing()->inventory().empty(); }, 5));
+    for (int i = 0; i < 120; ++i) a.loop.step(kFrame);
+    EXPECT_EQ(a.model().localPlayer->money, moneyBefore + 95000) << "paid once";
+}
+
+}  // namespace
