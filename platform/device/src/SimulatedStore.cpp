@@ -153,6 +153,10 @@ bool SimulatedStore::writeFile(const std::string& name, const std::string& text)
         out << text;
         if (!out.flush()) ec = std::make_error_code(std::errc::io_error);
     }
+    // Purchases carry their tokens: the store's files are its own.
+    if (!ec)
+        std::filesystem::permissions(
+            tmp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
     if (!ec) std::filesystem::rename(tmp, file, ec);
     if (ec) runtime::trace("store: cannot write " + name);
     return !ec;
