@@ -3,17 +3,14 @@
 // and consumed; a design is owned and selected; a purchase made while the server is away is
 // validated, once, after the next start of the app.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <regex>
 #include <thread>
 
 #include "../HeadlessApp.h"
+#include "KingServer.h"
 #include "Orlenta.h"
 #include "controllers/AndroidPurchaseController.h"
 #include "controllers/BaseGameController.h"
@@ -30,54 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
-
-// king-server with a settings file, on a port it chooses, its database in `folder`.
-class Server {
-public:
-    Server(const fs::path& folder, const fs::path& settings) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        std::vector<std::string> args = {KING_SERVER_EXE,
-                                         "--settings",
-                                         settings.string(),
-                                         "--port",
-                                         "0",
-                                         "--http-port",
-                                         "0",
-                                         "--db",
-                                         (folder / "king.db").string()};
-        const std::string log = (folder / "server.log").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            if (FILE* err = std::fopen(log.c_str(), "a")) ::dup2(fileno(err), 2);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-        ::close(out[0]);
-        std::smatch m;
-        if (std::regex_search(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))")))
-            port = std::stoi(m[1]);
-    }
-    ~Server() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    int port = 0;
-
-private:
-    pid_t pid_ = -1;
-};
 
 struct App : e2e::HeadlessApp {
     explicit App(runtime::DeviceProfile p) : e2e::HeadlessApp(std::move(p)) {}
@@ -107,12 +56,13 @@ protected:
         dir_ = fs::temp_directory_path() / ("king-e2e-shop-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
+        fs::create_directories(dir_ / "server");
         // The store's key is made here, as the store would on first use; the server gets its
         // public half through its settings.
         std::string publicKey =
             device::StoreKey::loadOrCreate(dir_ / "store" / "signing-key.pem").publicKeyBase64();
-        std::ofstream(dir_ / "server.json") << R"({"googlePlayPublicKey": ")" << publicKey
-                                            << R"(", "campaigns": [{"packId": 3, "bonusCoinsPercent": 20}]})";
+        serverSettings_ = R"({"googlePlayPublicKey": ")" + publicKey +
+                          R"(", "campaigns": [{"packId": 3, "bonusCoinsPercent": 20}]})";
         auto& settings = runtime::Settings::global();
         settings.set(runtime::Settings::DATA_FOLDER, (dir_ / "data").string());
         settings.set("googlePlayKey.King", "zone billing key");
@@ -126,12 +76,13 @@ protected:
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    std::unique_ptr<Server> startServer() {
-        auto s = std::make_unique<Server>(dir_, dir_ / "server.json");
-        runtime::Settings::global().set("gameServerPort", std::to_string(s->port));
+    std::unique_ptr<apptest::KingServer> startServer() {
+        auto s = std::make_unique<apptest::KingServer>(dir_ / "server", serverSettings_);
+        runtime::Settings::global().set("gameServerPort", std::to_string(s->port()));
         return s;
     }
     fs::path dir_;
+    std::string serverSettings_;
     runtime::DeviceProfile profile_;
 };
 
@@ -139,7 +90,7 @@ TEST_F(ShopE2E, StorePurchasesArePaidByTheServerOnceAndSurviveTheServerBeingAway
     std::int32_t moneyBefore = 0;
     {
         auto server = startServer();
-        ASSERT_GT(server->port, 0);
+        ASSERT_GT(server->port(), 0);
         App a(profile_);
         bool ready = a.runUntil(
             [&] { return a.loggedIn() && a.shop().package("com.corvik.king.coins_4")->loaded; }, 60);
