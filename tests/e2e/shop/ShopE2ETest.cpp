@@ -14,6 +14,7 @@
 #include "Orlenta.h"
 #include "controllers/AndroidPurchaseController.h"
 #include "controllers/BaseGameController.h"
+#include "controllers/IosPurchaseController.h"
 #include "device/StoreKey.h"
 #include "di/EventBus.h"
 #include "di/ServiceContainer.h"
@@ -34,6 +35,9 @@ struct App : e2e::HeadlessApp {
     AndroidPurchaseController& shop() {
         return *container()->get<AndroidPurchaseController>("purchaseController");
     }
+    IosPurchaseController& iosShop() {
+        return *container()->get<IosPurchaseController>("purchaseController");
+    }
     template <class F>
     bool runUntil(F done, double seconds) {
         for (double t = 0; t < seconds; t += kFrame) {
@@ -45,7 +49,8 @@ struct App : e2e::HeadlessApp {
     }
     bool loggedIn() { return model().localPlayer != nullptr; }
     void buy(const std::string& id) {
-        PurchaseEvent e(PurchaseEvent::BUY_REQ, shop().package(id));
+        PurchaseController& c = *container()->get<PurchaseController>("purchaseController");
+        PurchaseEvent e(PurchaseEvent::BUY_REQ, c.package(id));
         container()->eventBus()->dispatchEvent(e);
     }
 };
@@ -61,13 +66,15 @@ protected:
         // public half through its settings.
         std::string publicKey =
             device::StoreKey::loadOrCreate(dir_ / "store" / "signing-key.pem").publicKeyBase64();
-        serverSettings_ = R"({"googlePlayPublicKey": ")" + publicKey +
-                          R"(", "campaigns": [{"packId": 3, "bonusCoinsPercent": 20}]})";
+        serverSettings_ = R"({"googlePlayPublicKey": ")" + publicKey + R"(", "appStorePublicKey": ")" +
+                          publicKey + R"(", "campaigns": [{"packId": 3, "bonusCoinsPercent": 20}]})";
         auto& settings = runtime::Settings::global();
         settings.set(runtime::Settings::DATA_FOLDER, (dir_ / "data").string());
         settings.set("googlePlayKey.King", "zone billing key");
         profile_ = *runtime::DeviceProfile::preset("android");
         profile_.options["googlePlay.folder"] = (dir_ / "store").string();
+        iosProfile_ = *runtime::DeviceProfile::preset("ios");
+        iosProfile_.options["appStore.folder"] = (dir_ / "store").string();
     }
     void TearDown() override {
         auto& settings = runtime::Settings::global();
@@ -84,6 +91,7 @@ protected:
     fs::path dir_;
     std::string serverSettings_;
     runtime::DeviceProfile profile_;
+    runtime::DeviceProfile iosProfile_;
 };
 
 TEST_F(ShopE2E, StorePurchasesArePaidByTheServerOnceAndSurviveTheServerBeingAway) {
@@ -126,6 +134,28 @@ TEST_F(ShopE2E, StorePurchasesArePaidByTheServerOnceAndSurviveTheServerBeingAway
     ASSERT_TRUE(a.runUntil([&] { return a.shop().billing()->inventory().empty(); }, 5));
     for (int i = 0; i < 120; ++i) a.loop.step(kFrame);
     EXPECT_EQ(a.model().localPlayer->money, moneyBefore + 95000) << "paid once";
+}
+
+TEST_F(ShopE2E, AppStorePurchasesWaitForTheDetailsAndTheirTransactionsAreFinished) {
+    auto server = startServer();
+    App a(iosProfile_);
+    ASSERT_TRUE(a.runUntil([&] { return a.loggedIn(); }, 60));
+    const std::int32_t moneyBefore = a.model().localPlayer->money;
+    a.container()->eventBus()->dispatchEventWith(PurchaseEvent::SHOW_PURCHASE_WINDOW);
+    EXPECT_FALSE(a.iosShop().productsLoaded()) << "the first request waits for the details";
+    ASSERT_TRUE(a.runUntil([&] { return a.iosShop().productsLoaded(); }, 5));
+    EXPECT_EQ(a.iosShop().package("com.corvik.King.coins_1")->localizedPrice, "TRY 29,99");
+
+    a.buy("com.corvik.King.coins_1");
+    ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer->money == moneyBefore + 5000; }, 20));
+    a.buy("com.corvik.King.king_table_3");
+    ASSERT_TRUE(a.runUntil(
+        [&] { return a.iosShop().getSelectedItemOfType(PurchaseController::KING_TABLE) == 3; }, 20));
+    const auto& transactions = a.iosShop().store()->transactions();
+    ASSERT_EQ(transactions.size(), 2u);
+    EXPECT_TRUE(a.runUntil([&] { return transactions[0].finished && transactions[1].finished; }, 5));
+    EXPECT_EQ(a.model().localPlayer->money, moneyBefore + 5000)
+        << "the receipt's earlier coins are not paid again";
 }
 
 }  // namespace
