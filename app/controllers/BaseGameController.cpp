@@ -392,6 +392,7 @@ void BaseGameController::onLogin(net::LoginEvent& e) {
     for (const net::ServerObject& c : reply.getArray("campaignData").objects()) {
         loginData.campaigns.push_back({c.getInt("bonusCoinsPercent"), c.getInt("packId")});
     }
+    if (applyShopLogin) applyShopLogin(loginData);
     if (const net::ServerArray* friends = reply.tryGetArray("fbFriends"))
         loginData.friends = friends->objects();
 

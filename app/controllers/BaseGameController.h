@@ -89,6 +89,9 @@ public:
     std::shared_ptr<net::ServerClient> server;
     std::shared_ptr<AppModel> appModel;
     std::shared_ptr<FBController> fbController;
+    // The shop's part of the login reply (set by the purchase controller); runs after the
+    // tournament and before the friends.
+    std::function<void(const LoginData&)> applyShopLogin;
     std::shared_ptr<OnlineModel> onlineModel;
     // The display root: the layers go on it, and its touches are switched off while the app waits
     // for a reconnection or an update.

@@ -5,6 +5,7 @@
 #include "controllers/CacheController.h"
 #include "controllers/LayoutController.h"
 #include "controllers/LocaleController.h"
+#include "controllers/PurchaseController.h"
 #include "controllers/SoundController.h"
 #include "controllers/TimerController.h"
 #include "controllers/UserInterfaceFactory.h"
@@ -71,6 +72,9 @@ void BaseMain::initServiceContainer() {
     timerStep_ = _serviceContainer->get<TimerController>()->attach(*loop_);
     cacheStep_ = _serviceContainer->get<CacheController>()->attach(*loop_);
     soundStep_ = _serviceContainer->get<SoundController>()->attach(*loop_);
+    // The store answers on the frame loop, as the phone's store does on its main thread.
+    if (_serviceContainer->has("purchaseController"))
+        storeStep_ = _serviceContainer->get<PurchaseController>("purchaseController")->attach(*loop_);
 
     // The game-server client's socket is served once per frame, on this thread.
     if (_serviceContainer->has<net::ServerClient>()) {

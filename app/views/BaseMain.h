@@ -78,7 +78,7 @@ class BaseMain : public display::Sprite {
     runtime::StepHandle initCheck_;
     runtime::StepHandle serverPoll_;
     // The one-second timer, the picture downloads and the sound bookkeeping, moved by the frame loop.
-    runtime::StepHandle timerStep_, cacheStep_, soundStep_;
+    runtime::StepHandle timerStep_, cacheStep_, soundStep_, storeStep_;
 
     // The loading screen.
     std::shared_ptr<display::Sprite> loadingScreen_;

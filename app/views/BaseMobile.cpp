@@ -150,9 +150,11 @@ std::vector<di::ServiceEntry> BaseMobile::choosePlatformServices(const runtime::
 
     std::shared_ptr<PurchaseController> purchase;
     if (device.googlePlayBilling)
-        purchase = std::make_shared<AndroidPurchaseController>();
+        purchase = std::make_shared<AndroidPurchaseController>(std::make_shared<device::GooglePlayBilling>(
+            device::GooglePlayBilling::configFromProfile(device)));
     else if (device.appStore)
-        purchase = std::make_shared<IosPurchaseController>();
+        purchase = std::make_shared<IosPurchaseController>(
+            std::make_shared<device::AppStore>(device::AppStore::configFromProfile(device)));
     else
         purchase = std::make_shared<PurchaseController>();
     chosen.emplace_back(purchase, "purchaseController");

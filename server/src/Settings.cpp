@@ -190,6 +190,10 @@ void applyJson(const json& root, Settings& s) {
     read(root, "adReward", s.adReward, 0, 1000000);
     read(root, "adDailyCap", s.adDailyCap, 0, 1000);
     readIdentities(root, s);
+    read(root, "googlePlayPublicKey", s.googlePlayPublicKey);
+    read(root, "appStorePublicKey", s.appStorePublicKey);
+    read(root, "androidPackageName", s.androidPackageName);
+    read(root, "iosBundleId", s.iosBundleId);
     if (const json* c = array(root, "campaigns")) {
         s.campaigns.clear();
         for (const auto& e : *c) {

@@ -202,6 +202,14 @@ CREATE TABLE IF NOT EXISTS ad_rewards (
     paid INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (account_id, day)
 );
+CREATE TABLE IF NOT EXISTS purchases (
+    store TEXT NOT NULL,
+    purchase_id TEXT NOT NULL,
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    product_id TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (store, purchase_id)
+);
 CREATE TABLE IF NOT EXISTS error_reports (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     received_at INTEGER NOT NULL,
@@ -404,6 +412,23 @@ void Storage::addItem(int accountId, const std::string& itemId) {
     transaction([&] {
         Statement st(*this, "INSERT OR IGNORE INTO items(account_id, item_id) VALUES (?, ?)");
         st.bind(1, accountId).bind(2, itemId).run();
+    });
+}
+
+std::optional<int> Storage::purchaseOwner(const std::string& store, const std::string& purchaseId) {
+    Statement st(*this, "SELECT account_id FROM purchases WHERE store = ? AND purchase_id = ?");
+    st.bind(1, store).bind(2, purchaseId);
+    if (!st.step()) return std::nullopt;
+    return st.integer(0);
+}
+
+void Storage::recordPurchase(const std::string& store, const std::string& purchaseId, int accountId,
+                             const std::string& productId, std::int64_t now) {
+    transaction([&] {
+        Statement st(*this,
+                     "INSERT INTO purchases(store, purchase_id, account_id, product_id, created_at) "
+                     "VALUES (?, ?, ?, ?, ?)");
+        st.bind(1, store).bind(2, purchaseId).bind(3, accountId).bind(4, productId).bind(5, now).run();
     });
 }
 

@@ -58,6 +58,7 @@ Zone::Zone(const Settings& settings, Storage& storage, Clock clock, Random& rand
       storage_(storage),
       random_(random),
       accounts_(storage, settings, std::move(clock), random),
+      purchases_(settings, storage, [this] { return accounts_.now(); }),
       transport_(transport),
       logs_(settings.logIntervalSeconds) {}
 
@@ -428,6 +429,8 @@ void Zone::handleZoneRequest(Session& s, const net::Message& m) {
         net::ServerObject o;
         o.putObject("tournament", tournamentObject(s.accountId));
         reply(s.id, c, std::move(o));
+    } else if (c == "VALIDATE_ANDROID_PURCHASE" || c == "VALIDATE_IOS_PURCHASE") {
+        validatePurchase(s, m);
     } else if (c == "SCRATCH_GAME_REQ") {
         miniGame(s, MiniGame::Scratch);
     } else if (c == "SLOT_GAME_REQ") {
@@ -724,6 +727,21 @@ void Zone::pushLevelUp(int accountId, const RewardOutcome& r) {
     o.putBool("levelUp", true);
     o.putInt("levelUpReward", r.levelUpReward);
     reply(session, "LEVEL_UP", std::move(o));
+}
+
+// Every request is answered, a refused one too, so the client's one validation in flight ends.
+void Zone::validatePurchase(Session& s, const net::Message& m) {
+    auto text = [&](const char* key) {
+        const std::string* v = m.params.tryGetUtfString(key);
+        return v ? *v : std::string();
+    };
+    if (m.command == "VALIDATE_ANDROID_PURCHASE") {
+        PurchaseOutcome o = purchases_.validateAndroid(s.accountId, text("signedData"), text("signature"));
+        reply(s.id, m.command, Purchases::androidReply(o));
+    } else {
+        PurchaseOutcome o = purchases_.validateIos(s.accountId, text("receipt"));
+        reply(s.id, m.command, Purchases::iosReply(o));
+    }
 }
 
 std::optional<AccountTotals> Zone::applyRewards(int accountId, int moneyDelta, int experienceDelta) {

@@ -48,7 +48,8 @@ struct HeadlessApp {
     };
 
     explicit HeadlessApp(Clock clock = Clock::BackToBack, double timeScale = 1,
-                         const display::WindowOptions& options = headlessWindow())
+                         const display::WindowOptions& options = headlessWindow(),
+                         runtime::DeviceProfile device = {})
         : window(options), clock(clock), timeScale(timeScale) {
         if (clock == Clock::Paced) loop.setTargetFps(60 / timeScale);
         steps[0] = loop.add(runtime::FramePhase::Tweens, [this](double dt) { tweens.advance(dt); });
@@ -58,11 +59,13 @@ struct HeadlessApp {
         steps[2] = loop.add(runtime::FramePhase::Render, [this](double) {
             if (app && app->gpuDisplay().running && !app->gpuDisplay().renderingSuspended) window.render();
         });
-        NativeStage native{window, loop, lifecycle, runtime::DeviceProfile{},
-                           runtime::AppFolder::get().root()};
+        NativeStage native{window, loop, lifecycle, std::move(device), runtime::AppFolder::get().root()};
         app = std::make_unique<Orlenta>(native);
         lifecycle.activate();
     }
+    // Back-to-back frames on the given device (the phone's simulated facilities).
+    explicit HeadlessApp(runtime::DeviceProfile device)
+        : HeadlessApp(Clock::BackToBack, 1, headlessWindow(), std::move(device)) {}
     ~HeadlessApp() { app.reset(); }
 
     tween::ScopedManager tweens;

@@ -38,8 +38,10 @@ void KingView::inject(di::Injector& in) {
 }
 
 std::string KingView::tableTexture() const {
-    // The shop's chosen table design; this build's store offers the first design only.
-    return std::string("table_") + DEFAULT_TABLE_ITEM;
+    // The shop's chosen table design.
+    if (!purchaseController) return std::string("table_") + DEFAULT_TABLE_ITEM;
+    return "table_" +
+           std::to_string(purchaseController->getSelectedItemOfType(PurchaseController::KING_TABLE));
 }
 
 void KingView::create() {

@@ -103,6 +103,12 @@ struct Settings {
     int adDailyCap = 5;
     std::vector<TestIdentity> testIdentities;
     std::vector<CampaignSettings> campaigns;
+    // The stores' public keys (base64 of the DER SubjectPublicKeyInfo) that purchases are checked
+    // against, and the app ids the signed data must name. Without a key no purchase validates.
+    std::string googlePlayPublicKey;
+    std::string appStorePublicKey;
+    std::string androidPackageName = "com.corvik.king";
+    std::string iosBundleId = "com.corvik.King";
     std::vector<GiftPrice> giftPrices;
     ScratchSettings scratch;
     SlotSettings slot;

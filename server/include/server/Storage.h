@@ -107,6 +107,10 @@ public:
     int unreadMailCount(int accountId);
 
     void addItem(int accountId, const std::string& itemId);
+    // Store purchases seen, keyed by store and purchase id: the account that first sent each.
+    std::optional<int> purchaseOwner(const std::string& store, const std::string& purchaseId);
+    void recordPurchase(const std::string& store, const std::string& purchaseId, int accountId,
+                        const std::string& productId, std::int64_t now);
     std::vector<std::string> itemsOf(int accountId);
 
     void setDeed(int accountId, const DeedRow& deed);

@@ -15,6 +15,7 @@
 #include "net/Codec.h"
 #include "server/Accounts.h"
 #include "server/LogLimiter.h"
+#include "server/Purchases.h"
 #include "server/Room.h"
 
 namespace server {
@@ -108,6 +109,7 @@ private:
     void quickPlay(Session& s);
     void startGame(Session& s, const net::ServerObject& params);
     void miniGame(Session& s, MiniGame game);
+    void validatePurchase(Session& s, const net::Message& m);
 
     void leaveRoom(Session& s, bool notifyClient);
     void sweepRooms();
@@ -121,6 +123,7 @@ private:
     Storage& storage_;
     Random& random_;
     Accounts accounts_;
+    Purchases purchases_;
     Transport& transport_;
     RoomFactory roomFactory_;
     std::unordered_map<SessionId, Session> sessions_;

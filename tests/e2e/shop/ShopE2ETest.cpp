@@ -1,0 +1,161 @@
+// The app on the "android" profile against a real king-server whose settings carry the simulated
+// store's public key: a coin pack bought in the store is validated, paid with its campaign bonus
+// and consumed; a design is owned and selected; a purchase made while the server is away is
+// validated, once, after the next start of the app.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "../HeadlessApp.h"
+#include "KingServer.h"
+#include "Orlenta.h"
+#include "controllers/AndroidPurchaseController.h"
+#include "controllers/BaseGameController.h"
+#include "controllers/IosPurchaseController.h"
+#include "device/StoreKey.h"
+#include "di/EventBus.h"
+#include "di/ServiceContainer.h"
+#include "events/PurchaseEvent.h"
+#include "models/AppModel.h"
+#include "models/ShortPlayer.h"
+#include "runtime/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+struct App : e2e::HeadlessApp {
+    explicit App(runtime::DeviceProfile p) : e2e::HeadlessApp(std::move(p)) {}
+    AppModel& model() { return *container()->get<AppModel>(); }
+    AndroidPurchaseController& shop() {
+        return *container()->get<AndroidPurchaseController>("purchaseController");
+    }
+    IosPurchaseController& iosShop() {
+        return *container()->get<IosPurchaseController>("purchaseController");
+    }
+    template <class F>
+    bool runUntil(F done, double seconds) {
+        for (double t = 0; t < seconds; t += kFrame) {
+            loop.step(kFrame);
+            if (container() && done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    bool loggedIn() { return model().localPlayer != nullptr; }
+    void buy(const std::string& id) {
+        PurchaseController& c = *container()->get<PurchaseController>("purchaseController");
+        PurchaseEvent e(PurchaseEvent::BUY_REQ, c.package(id));
+        container()->eventBus()->dispatchEvent(e);
+    }
+};
+
+class ShopE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("king-e2e-shop-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+        fs::create_directories(dir_ / "server");
+        // The store's key is made here, as the store would on first use; the server gets its
+        // public half through its settings.
+        std::string publicKey =
+            device::StoreKey::loadOrCreate(dir_ / "store" / "signing-key.pem").publicKeyBase64();
+        serverSettings_ = R"({"googlePlayPublicKey": ")" + publicKey + R"(", "appStorePublicKey": ")" +
+                          publicKey + R"(", "campaigns": [{"packId": 3, "bonusCoinsPercent": 20}]})";
+        auto& settings = runtime::Settings::global();
+        settings.set(runtime::Settings::DATA_FOLDER, (dir_ / "data").string());
+        settings.set("googlePlayKey.King", "zone billing key");
+        profile_ = *runtime::DeviceProfile::preset("android");
+        profile_.options["googlePlay.folder"] = (dir_ / "store").string();
+        iosProfile_ = *runtime::DeviceProfile::preset("ios");
+        iosProfile_.options["appStore.folder"] = (dir_ / "store").string();
+    }
+    void TearDown() override {
+        auto& settings = runtime::Settings::global();
+        for (const char* k : {"gameServerPort", "googlePlayKey.King", runtime::Settings::DATA_FOLDER})
+            settings.unset(k);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::unique_ptr<apptest::KingServer> startServer() {
+        auto s = std::make_unique<apptest::KingServer>(dir_ / "server", serverSettings_);
+        runtime::Settings::global().set("gameServerPort", std::to_string(s->port()));
+        return s;
+    }
+    fs::path dir_;
+    std::string serverSettings_;
+    runtime::DeviceProfile profile_;
+    runtime::DeviceProfile iosProfile_;
+};
+
+TEST_F(ShopE2E, StorePurchasesArePaidByTheServerOnceAndSurviveTheServerBeingAway) {
+    std::int32_t moneyBefore = 0;
+    {
+        auto server = startServer();
+        ASSERT_GT(server->port(), 0);
+        App a(profile_);
+        bool ready = a.runUntil(
+            [&] { return a.loggedIn() && a.shop().package("com.corvik.king.coins_4")->loaded; }, 60);
+        ASSERT_TRUE(ready) << "logged in " << a.loggedIn() << ", billing started "
+                           << a.shop().billing()->started();
+        EXPECT_EQ(a.shop().package("com.corvik.king.coins_4")->localizedPrice, "₺299,99");
+        moneyBefore = a.model().localPlayer->money;
+
+        a.buy("com.corvik.king.coins_4");
+        ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer->money == moneyBefore + 90000; }, 20))
+            << "75000 coins with the 20 % bonus of the campaign";
+        ASSERT_TRUE(a.runUntil([&] { return a.shop().billing()->inventory().empty(); }, 5)) << "consumed";
+
+        a.buy("com.corvik.king.king_table_2");
+        ASSERT_TRUE(a.runUntil(
+            [&] { return a.shop().getSelectedItemOfType(PurchaseController::KING_TABLE) == 2; }, 20));
+    }
+    {
+        // The server is away: the purchase stays in the store's inventory.
+        App a(profile_);
+        runtime::Settings::global().set("gameServerPort", "1");
+        ASSERT_TRUE(a.runUntil([&] { return a.shop().package("com.corvik.king.coins_1")->loaded; }, 60));
+        a.buy("com.corvik.king.coins_1");
+        ASSERT_TRUE(a.runUntil([&] { return a.shop().billing()->inventory().size() == 1; }, 10));
+        EXPECT_FALSE(a.loggedIn());
+    }
+    auto server = startServer();
+    App a(profile_);
+    ASSERT_TRUE(a.runUntil([&] { return a.loggedIn(); }, 60));
+    EXPECT_EQ(a.shop().getSelectedItemOfType(PurchaseController::KING_TABLE), 2) << "kept after a restart";
+    ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer->money == moneyBefore + 95000; }, 20))
+        << "the inventory's purchase validated after the start";
+    ASSERT_TRUE(a.runUntil([&] { return a.shop().billing()->inventory().empty(); }, 5));
+    for (int i = 0; i < 120; ++i) a.loop.step(kFrame);
+    EXPECT_EQ(a.model().localPlayer->money, moneyBefore + 95000) << "paid once";
+}
+
+TEST_F(ShopE2E, AppStorePurchasesWaitForTheDetailsAndTheirTransactionsAreFinished) {
+    auto server = startServer();
+    App a(iosProfile_);
+    ASSERT_TRUE(a.runUntil([&] { return a.loggedIn(); }, 60));
+    const std::int32_t moneyBefore = a.model().localPlayer->money;
+    a.container()->eventBus()->dispatchEventWith(PurchaseEvent::SHOW_PURCHASE_WINDOW);
+    EXPECT_FALSE(a.iosShop().productsLoaded()) << "the first request waits for the details";
+    ASSERT_TRUE(a.runUntil([&] { return a.iosShop().productsLoaded(); }, 5));
+    EXPECT_EQ(a.iosShop().package("com.corvik.King.coins_1")->localizedPrice, "TRY 29,99");
+
+    a.buy("com.corvik.King.coins_1");
+    ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer->money == moneyBefore + 5000; }, 20));
+    a.buy("com.corvik.King.king_table_3");
+    ASSERT_TRUE(a.runUntil(
+        [&] { return a.iosShop().getSelectedItemOfType(PurchaseController::KING_TABLE) == 3; }, 20));
+    const auto& transactions = a.iosShop().store()->transactions();
+    ASSERT_EQ(transactions.size(), 2u);
+    EXPECT_TRUE(a.runUntil([&] { return transactions[0].finished && transactions[1].finished; }, 5));
+    EXPECT_EQ(a.model().localPlayer->money, moneyBefore + 5000)
+        << "the receipt's earlier coins are not paid again";
+}
+
+}  // namespace
