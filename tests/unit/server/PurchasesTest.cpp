@@ -211,7 +211,9 @@ TEST_F(PurchasesTest, ThePurchasesOfTheSimulatedStoresValidate) {
     device::GooglePlayBilling billing(config);
     billing.start("key", [](bool) {});
     std::vector<device::BillingPurchase> bought;
-    billing.purchase("com.corvik.king.coins_2", [&](device::GooglePlayBilling::Purchases p) { bought = *p; });
+    billing.purchase("com.corvik.king.coins_2", [&](device::GooglePlayBilling::Purchases p) {
+        if (p) bought = *p;
+    });
     billing.poll();
     billing.poll();
     ASSERT_EQ(bought.size(), 1u);
