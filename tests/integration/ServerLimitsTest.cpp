@@ -105,8 +105,6 @@ TEST(ServerLimitsTest, ConnectionsAreCappedInAllAndPerAddress) {
     }
 }
 
-// Out of descriptors, the accept loop pauses and says so once a while, instead of spinning and
-// logging every attempt; once descriptors are free it accepts again.
 // Logged-in peers may send large frames, but what all of them hold unfinished is bounded.
 TEST(ServerLimitsTest, UnfinishedFramesOfAllSessionsAreBounded) {
     LimitedServer server(R"({"maxBufferedInputTotal": 65536})");
@@ -124,6 +122,8 @@ TEST(ServerLimitsTest, UnfinishedFramesOfAllSessionsAreBounded) {
     EXPECT_NE(server->log().find("unfinished frames of all sessions"), std::string::npos);
 }
 
+// Out of descriptors, the accept loop pauses and says so once a while, instead of spinning and
+// logging every attempt; once descriptors are free it accepts again.
 TEST(ServerLimitsTest, AnAcceptLoopOutOfDescriptorsBacksOff) {
     LimitedServer server(R"({"acceptBackoffSeconds": 0.2, "logIntervalSeconds": 10})");
     std::size_t open = 0;
@@ -136,9 +136,15 @@ TEST(ServerLimitsTest, AnAcceptLoopOutOfDescriptorsBacksOff) {
     ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, nullptr, &roomy), 0);
     const rlimit tight{open + 2, roomy.rlim_max};
     ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+    // The count above may include descriptors the server held only for a moment (a database
+    // journal, a log being rotated): enough clients wait that the accept loop runs out either way.
     std::vector<std::unique_ptr<TestClient>> clients;
-    for (int i = 0; i < 6; ++i) clients.push_back(std::make_unique<TestClient>(server->port()));
-    std::this_thread::sleep_for(1500ms);
+    for (int i = 0; i < 16; ++i) clients.push_back(std::make_unique<TestClient>(server->port()));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (countLines(server->log(), "accept failed") == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(1500ms);  // several more paused attempts, still one line
     EXPECT_EQ(countLines(server->log(), "accept failed"), 1u);
     ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, &roomy, nullptr), 0);
     EXPECT_TRUE(clients.back()->login()) << "a waiting connection is taken once descriptors are free";
