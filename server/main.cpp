@@ -16,10 +16,12 @@
 namespace {
 
 void usage() {
-    std::cout << "usage: king-server [--settings FILE] [--port N] [--http-port N] [--db FILE] [--seed N]\n"
+    std::cout << "usage: king-server [--settings FILE] [--port N] [--http-port N] [--https-port N] [--db "
+                 "FILE] [--seed N]\n"
                  "  --settings FILE  JSON settings (docs/server.md); every value has a default\n"
                  "  --port N         socket port (0: any free port; the first output line names it)\n"
                  "  --http-port N    HTTP port for error reports and analytics (0: any free port)\n"
+                 "  --https-port N   HTTPS port of the same front (0: any free port)\n"
                  "  --db FILE        SQLite database file\n"
                  "  --seed N         fixed seed for the random source (tests only)\n"
                  "  --simulate N     play N matches with four server bots, print matches per second, exit\n";
@@ -33,11 +35,38 @@ bool number(const char* text, long min, long max, long& out) {
     return true;
 }
 
+// The HTTPS side of the front, with the settings' certificate or else the one the build made for
+// localhost. Without a certificate, or when the default port is taken (another local server), the
+// server runs without it; a port asked for on the command line must be had.
+unsigned short listenHttps(server::HttpFront& http, const server::Settings& settings, bool portAskedFor) {
+    std::string cert = settings.httpsCertFile, key = settings.httpsKeyFile;
+#ifdef KING_SERVER_TLS_DIR
+    if (cert.empty() && key.empty()) {
+        cert = std::string(KING_SERVER_TLS_DIR) + "/server.pem";
+        key = std::string(KING_SERVER_TLS_DIR) + "/server.key";
+    }
+#endif
+    if (cert.empty() || key.empty()) {
+        std::cerr << "king-server: https off: no httpsCertFile and httpsKeyFile\n";
+        return 0;
+    }
+    try {
+        return http.listenTls(settings.listenAddress, static_cast<unsigned short>(settings.httpsPort), cert,
+                              key);
+    } catch (const std::system_error& e) {
+        if (portAskedFor) throw;
+        std::cerr << "king-server: https off: port " << settings.httpsPort << ": " << e.what() << "\n";
+    } catch (const std::runtime_error& e) {
+        std::cerr << "king-server: " << e.what() << "; https off\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string settingsPath, dbPath;
-    long port = -1, httpPort = -1, seed = -1, simulate = -1;
+    long port = -1, httpPort = -1, httpsPort = -1, seed = -1, simulate = -1;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -51,6 +80,7 @@ int main(int argc, char** argv) {
             dbPath = v;
         } else if (arg == "--port" && (v = value()) && number(v, 0, 65535, port)) {
         } else if (arg == "--http-port" && (v = value()) && number(v, 0, 65535, httpPort)) {
+        } else if (arg == "--https-port" && (v = value()) && number(v, 0, 65535, httpsPort)) {
         } else if (arg == "--seed" && (v = value()) && number(v, 0, 0x7fffffffL, seed)) {
         } else if (arg == "--simulate" && (v = value()) && number(v, 1, 1000000, simulate)) {
         } else {
@@ -79,10 +109,12 @@ int main(int argc, char** argv) {
             settingsPath.empty() ? server::Settings::defaults() : server::Settings::fromFile(settingsPath);
         if (port >= 0) settings.port = static_cast<int>(port);
         if (httpPort >= 0) settings.httpPort = static_cast<int>(httpPort);
+        if (httpsPort >= 0) settings.httpsPort = static_cast<int>(httpsPort);
         if (!dbPath.empty()) settings.databasePath = dbPath;
 
         server::Storage storage(settings.databasePath);
         storage.setErrorReportLimit(settings.errorReportsMaxBytes);
+        storage.setAnalyticsEventLimit(static_cast<std::size_t>(settings.analyticsMaxEvents));
         server::Random random =
             seed >= 0 ? server::Random(static_cast<std::uint64_t>(seed)) : server::Random();
         asio::io_context io(1);
@@ -96,17 +128,20 @@ int main(int argc, char** argv) {
             network.listen(settings.listenAddress, static_cast<unsigned short>(settings.port));
         std::unique_ptr<server::HttpFront> http;
         server::Tunnel tunnel(io, network, settings);
-        unsigned short httpBound = 0;
+        unsigned short httpBound = 0, httpsBound = 0;
         if (settings.httpEnabled) {
             http = std::make_unique<server::HttpFront>(io, storage, server::systemClock());
             http->setLimits(server::HttpLimits::from(settings));
             http->route(server::Tunnel::kPrefix,
                         [&tunnel](const server::HttpRequest& r) { return tunnel.handle(r); });
             tunnel.start();
+            http->setAnalyticsAppKey(settings.analyticsAppKey);
             httpBound = http->listen(settings.listenAddress, static_cast<unsigned short>(settings.httpPort));
+            if (settings.httpsEnabled) httpsBound = listenHttps(*http, settings, httpsPort >= 0);
         }
         std::cout << "king-server listening on " << settings.listenAddress << ":" << bound;
         if (http) std::cout << " (http " << httpBound << ")";
+        if (httpsBound) std::cout << " (https " << httpsBound << ")";
         std::cout << std::endl;
         network.startTicking();
 

@@ -12,6 +12,9 @@ public:
     // A flat record of property names and values, as text.
     using Properties = std::map<std::string, std::string>;
 
+    // The app version the services are told.
+    static constexpr const char* GAME_VERSION = "1.0.0";
+
     // Copied from the root at start-up, before the service is registered.
     std::optional<std::string> IOS_MOBILE_ANALYTICS_ID;
     std::optional<std::string> ANDROID_MOBILE_ANALYTICS_ID;
@@ -20,6 +23,11 @@ public:
     std::optional<std::string> WEB_ANALYTICS_ID_IOS;
     std::optional<std::string> WEB_ANALYTICS_ID_ANDROID;
 
+    void postConstruct() override { onConstruct(); }
+    virtual void onConstruct() {}
+    virtual void enableWebAnalyticsAdIdCollection() {}
+    virtual void startSession() {}
+    virtual void stopSession() {}
     virtual void logEvent(const std::string& /*eventName*/, const Properties& /*properties*/) {}
     virtual void logError(const std::string& /*errorId*/, const std::string& /*message*/) {}
 };

@@ -15,6 +15,8 @@ class ErrorController {
 public:
     static constexpr const char* PATH = "/errors/errorLogger.php";
     static constexpr std::int32_t MAX_REPORTS = 4;
+    // Platform setting of local runs: the report host in place of the build's (https only).
+    static constexpr const char* HOST_SETTING = "errorReportHost";
 
     // Reports go to `endpoint` through `loader` (tests); the app's one uses getInstance().
     ErrorController(std::string endpoint, std::shared_ptr<runtime::UrlLoader> loader = nullptr);

@@ -139,13 +139,23 @@ std::vector<di::ServiceEntry> BaseMobile::choosePlatformServices(const runtime::
                                                                  const std::string& videoAdAndroidId) {
     std::vector<di::ServiceEntry> chosen;
 
-    auto analytics = std::make_shared<MobileAnalyticsController>();
+    const auto data = runtime::userDataFolder();
+    auto analytics = std::make_shared<MobileAnalyticsController>(MobileAnalyticsController::Services{
+        std::make_shared<device::MobileAnalytics>(device.mobileAnalytics,
+                                                  device::AnalyticsLog(data / device::MobileAnalytics::FILE_NAME)),
+        std::make_shared<device::WebAnalytics>(device.webAnalytics,
+                                               device::AnalyticsLog(data / device::WebAnalytics::FILE_NAME)),
+        std::make_shared<device::AnalyticsServerClient>(data / device::AnalyticsServerClient::DEVICE_ID_FILE),
+        device.isIos()});
     analytics->IOS_MOBILE_ANALYTICS_ID = root.IOS_MOBILE_ANALYTICS_ID;
     analytics->ANDROID_MOBILE_ANALYTICS_ID = root.ANDROID_MOBILE_ANALYTICS_ID;
     analytics->ANALYTICS_SERVER_APP_KEY = root.ANALYTICS_SERVER_APP_KEY;
     analytics->ANALYTICS_SERVER_HOST = root.ANALYTICS_SERVER_HOST;
     analytics->WEB_ANALYTICS_ID_IOS = root.WEB_ANALYTICS_ID_IOS;
     analytics->WEB_ANALYTICS_ID_ANDROID = root.WEB_ANALYTICS_ID_ANDROID;
+    // A local run may point the analytics server elsewhere (a test's own king-server).
+    if (auto host = runtime::Settings::global().get(MobileAnalyticsController::HOST_SETTING))
+        analytics->ANALYTICS_SERVER_HOST = *host;
     chosen.emplace_back(analytics, "analytics");
 
     std::shared_ptr<PurchaseController> purchase;
@@ -200,6 +210,11 @@ void BaseMobile::onRootCreated() {
         // The notification centre follows the app into the background and back.
         if (auto notif = std::dynamic_pointer_cast<MobileLocalNotificationController>(entry.object))
             if (notif->centre()) notif->centre()->attach(native_.lifecycle);
+        // Analytics sessions follow it too, and their posts move on with the frames.
+        if (auto analytics = std::dynamic_pointer_cast<MobileAnalyticsController>(entry.object)) {
+            analytics->attach(native_.lifecycle);
+            if (analytics->services().server) analytics->services().server->attach(native_.loop);
+        }
         root.addExtraBeans({entry});
     }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <fstream>
 #include <iostream>
+#include <stdexcept>
 
 namespace server {
 
@@ -16,6 +18,8 @@ const char* reasonOf(int status) {
             return "No Content";
         case 400:
             return "Bad Request";
+        case 403:
+            return "Forbidden";
         case 404:
             return "Not Found";
         case 405:
@@ -28,6 +32,8 @@ const char* reasonOf(int status) {
             return "Too Many Requests";
         case 431:
             return "Request Header Fields Too Large";
+        case 503:
+            return "Service Unavailable";
         default:
             return "Error";
     }
@@ -89,6 +95,7 @@ int parseHttpRequest(const std::string& data, HttpRequest& out) {
 struct HttpFront::Connection {
     Connection(asio::ip::tcp::socket s, asio::io_context& io) : socket(std::move(s)), deadline(io) {}
     asio::ip::tcp::socket socket;
+    std::unique_ptr<asio::ssl::stream<asio::ip::tcp::socket&>> tls;  // over the socket, on the TLS port
     asio::steady_timer deadline;  // headers, then body; a peer that dawdles is cut off
     std::string address;
     std::array<char, 8192> buffer{};
@@ -105,34 +112,69 @@ std::chrono::steady_clock::duration seconds(double s) {
 }  // namespace
 
 HttpFront::HttpFront(asio::io_context& io, Storage& storage, Clock clock)
-    : io_(io), storage_(storage), clock_(std::move(clock)), acceptor_(io), acceptTimer_(io) {}
+    : io_(io),
+      storage_(storage),
+      clock_(std::move(clock)),
+      acceptor_(io),
+      tlsAcceptor_(io),
+      analytics_(storage_, clock_, ""),
+      acceptTimer_(io) {}
+
+namespace {
+unsigned short open(asio::ip::tcp::acceptor& acceptor, const std::string& address, unsigned short port) {
+    asio::ip::tcp::endpoint ep(asio::ip::make_address(address), port);
+    acceptor.open(ep.protocol());
+    acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true));
+    acceptor.bind(ep);
+    acceptor.listen();
+    return acceptor.local_endpoint().port();
+}
+}  // namespace
 
 unsigned short HttpFront::listen(const std::string& address, unsigned short port) {
-    asio::ip::tcp::endpoint ep(asio::ip::make_address(address), port);
-    acceptor_.open(ep.protocol());
-    acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
-    acceptor_.bind(ep);
-    acceptor_.listen();
-    accept();
-    return acceptor_.local_endpoint().port();
+    unsigned short bound = open(acceptor_, address, port);
+    accept(acceptor_, false);
+    return bound;
+}
+
+unsigned short HttpFront::listenTls(const std::string& address, unsigned short port,
+                                    const std::string& certFile, const std::string& keyFile) {
+    for (const auto& file : {certFile, keyFile})
+        if (!std::ifstream(file)) throw std::runtime_error("https: cannot read " + file);
+    auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+    context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                         asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                         asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+    asio::error_code ec;
+    context->use_certificate_chain_file(certFile, ec);
+    if (ec) throw std::runtime_error("https: " + certFile + " is not a PEM certificate chain");
+    context->use_private_key_file(keyFile, asio::ssl::context::pem, ec);
+    if (ec) throw std::runtime_error("https: " + keyFile + " is not the certificate's PEM private key");
+    if (SSL_CTX_check_private_key(context->native_handle()) != 1)
+        throw std::runtime_error("https: " + keyFile + " does not belong to " + certFile);
+    tlsContext_ = std::move(context);
+    unsigned short bound = open(tlsAcceptor_, address, port);
+    accept(tlsAcceptor_, true);
+    return bound;
 }
 
 void HttpFront::stop() {
     stopped_ = true;
     asio::error_code ec;
     acceptor_.close(ec);
+    tlsAcceptor_.close(ec);
     acceptTimer_.cancel();
 }
 
-void HttpFront::accept() {
-    acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
+void HttpFront::accept(asio::ip::tcp::acceptor& acceptor, bool tls) {
+    acceptor.async_accept([this, &acceptor, tls](const asio::error_code& ec, asio::ip::tcp::socket socket) {
         if (stopped_ || ec == asio::error::operation_aborted) return;
         if (ec) {
             // Out of descriptors: pause instead of spinning on the same failure.
             logs_.log("accept", "http accept failed: " + ec.message() + "; pausing");
             acceptTimer_.expires_after(seconds(limits_.acceptBackoffSeconds));
-            acceptTimer_.async_wait([this](const asio::error_code& e) {
-                if (!e && !stopped_) accept();
+            acceptTimer_.async_wait([this, &acceptor, tls](const asio::error_code& e) {
+                if (!e && !stopped_) accept(acceptor, tls);
             });
             return;
         }
@@ -140,7 +182,7 @@ void HttpFront::accept() {
             logs_.log("cap", "http connection refused: " + std::to_string(open_) + " open");
             asio::error_code ignored;
             socket.close(ignored);
-            accept();
+            accept(acceptor, tls);
             return;
         }
         auto c = std::make_shared<Connection>(std::move(socket), io_);
@@ -148,9 +190,24 @@ void HttpFront::accept() {
         auto remote = c->socket.remote_endpoint(aec);
         c->address = aec ? "?" : remote.address().to_string();
         ++open_;
+        // The handshake counts towards the request's time, so a silent peer is cut off the same way.
         arm(c, limits_.headerSeconds, "request");
-        read(c);
-        accept();
+        if (tls && tlsContext_) {
+            c->tls = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(c->socket, *tlsContext_);
+            c->tls->async_handshake(asio::ssl::stream_base::server, [this, c](const asio::error_code& e) {
+                if (c->ended) return;
+                if (e) {
+                    logs_.log("tls " + c->address,
+                              "https handshake with " + c->address + " failed: " + e.message());
+                    end(c);
+                    return;
+                }
+                read(c);
+            });
+        } else {
+            read(c);
+        }
+        accept(acceptor, tls);
     });
 }
 
@@ -193,7 +250,7 @@ bool HttpFront::reportAllowed(const std::string& address, std::chrono::steady_cl
 }
 
 void HttpFront::read(const std::shared_ptr<Connection>& c) {
-    c->socket.async_read_some(asio::buffer(c->buffer), [this, c](const asio::error_code& ec, std::size_t n) {
+    auto onRead = [this, c](const asio::error_code& ec, std::size_t n) {
         if (c->ended) return;
         if (ec) {
             end(c);  // the peer went away; nothing to answer
@@ -224,7 +281,11 @@ void HttpFront::read(const std::shared_ptr<Connection>& c) {
         }
         auto [code, body] = handle(req);
         respond(c, code, body);
-    });
+    };
+    if (c->tls)
+        c->tls->async_read_some(asio::buffer(c->buffer), std::move(onRead));
+    else
+        c->socket.async_read_some(asio::buffer(c->buffer), std::move(onRead));
 }
 
 std::pair<int, std::string> HttpFront::handle(const HttpRequest& req) {
@@ -244,7 +305,8 @@ std::pair<int, std::string> HttpFront::handle(const HttpRequest& req) {
     if (req.path.rfind("/analytics", 0) == 0) {
         if (req.method != "POST") return {405, ""};
         ++analyticsPosts_;
-        return {204, ""};
+        if (req.path != Analytics::kPath) return {404, ""};
+        return analytics_.handle(req);
     }
     if (req.path == "/health") return {200, "ok\n"};
     return {404, ""};
@@ -254,8 +316,11 @@ void HttpFront::respond(const std::shared_ptr<Connection>& c, int status, const 
     c->answer = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
                 "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
                 std::to_string(body.size()) + "\r\n\r\n" + body;
-    asio::async_write(c->socket, asio::buffer(c->answer),
-                      [this, c](const asio::error_code&, std::size_t) { end(c); });
+    auto done = [this, c](const asio::error_code&, std::size_t) { end(c); };
+    if (c->tls)
+        asio::async_write(*c->tls, asio::buffer(c->answer), std::move(done));
+    else
+        asio::async_write(c->socket, asio::buffer(c->answer), std::move(done));
 }
 
 }  // namespace server

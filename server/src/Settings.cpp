@@ -285,6 +285,12 @@ void applyJson(const json& root, Settings& s) {
     read(root, "httpBodySeconds", s.httpBodySeconds, 0.05, 600.0);
     read(root, "httpReportsPerMinute", s.httpReportsPerMinute, 1, 1'000'000);
     readSize(root, "errorReportsMaxBytes", s.errorReportsMaxBytes, 64 * 1024, std::size_t{1} << 40);
+    read(root, "httpsPort", s.httpsPort, 0, 65535);
+    read(root, "httpsEnabled", s.httpsEnabled);
+    read(root, "httpsCertFile", s.httpsCertFile);
+    read(root, "httpsKeyFile", s.httpsKeyFile);
+    read(root, "analyticsAppKey", s.analyticsAppKey);
+    read(root, "analyticsMaxEvents", s.analyticsMaxEvents, 100, 100'000'000);
 
     if (s.tournament.tier < 0 || s.tournament.tier >= s.tierCount()) {
         warn("tournament.tier", "a tier that exists");

@@ -216,6 +216,16 @@ CREATE TABLE IF NOT EXISTS error_reports (
     source TEXT NOT NULL,
     text TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS analytics_events (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    received_at INTEGER NOT NULL,
+    app_key TEXT NOT NULL,
+    device_id TEXT NOT NULL,
+    app_version TEXT NOT NULL,
+    event TEXT NOT NULL,
+    count INTEGER NOT NULL,
+    segmentation TEXT NOT NULL
+);
 )sql");
         Statement st(*this, "INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?)");
         st.bind(1, kSchemaVersion).run();
@@ -560,6 +570,38 @@ void Storage::setAdRewardsPaid(int accountId, std::int64_t day, int paid) {
 int Storage::errorReportCount() {
     Statement st(*this, "SELECT COUNT(*) FROM error_reports");
     return st.step() ? st.integer(0) : 0;
+}
+
+// Analytics events: a batch goes in whole or not at all, and the oldest events make room.
+void Storage::addAnalyticsEvents(std::int64_t now, const std::vector<AnalyticsEvent>& events) {
+    transaction([&] {
+        for (const auto& e : events) {
+            Statement st(*this,
+                         "INSERT INTO analytics_events(received_at, app_key, device_id, app_version, event, "
+                         "count, segmentation) VALUES (?, ?, ?, ?, ?, ?, ?)");
+            st.bind(1, now)
+                .bind(2, e.appKey)
+                .bind(3, e.deviceId)
+                .bind(4, e.appVersion)
+                .bind(5, e.event)
+                .bind(6, e.count)
+                .bind(7, e.segmentation)
+                .run();
+        }
+        Statement trim(*this,
+                       "DELETE FROM analytics_events WHERE id <= (SELECT MAX(id) FROM analytics_events) - ?");
+        trim.bind(1, static_cast<std::int64_t>(analyticsEventLimit_)).run();
+    });
+}
+
+std::vector<AnalyticsEvent> Storage::analyticsEvents() {
+    Statement st(*this,
+                 "SELECT app_key, device_id, app_version, event, count, segmentation, received_at "
+                 "FROM analytics_events ORDER BY id");
+    std::vector<AnalyticsEvent> out;
+    while (st.step())
+        out.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.integer(4), st.text(5), st.int64(6)});
+    return out;
 }
 
 }  // namespace server

@@ -4,14 +4,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
 #include "runtime/Log.h"
+#include "runtime/Settings.h"
 #include "runtime/Version.h"
 
 namespace runtime {
 namespace {
+// The "caFile" setting, else the local CA that the build made, when there is one.
+std::string trustedCaFile() {
+    if (auto set = Settings::global().get(Settings::CA_FILE)) return *set;
+#ifdef KING_TLS_CA_FILE
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(KING_TLS_CA_FILE, ec)) return KING_TLS_CA_FILE;
+#endif
+    return {};
+}
+
 
 constexpr double kDefaultTimeoutSeconds = 30;
 constexpr double kMaxTimeoutSeconds = 24 * 3600;
@@ -179,6 +191,9 @@ UrlLoader::RequestId UrlLoader::load(UrlRequest request, Completion done) {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The local server's CA is trusted beside the system's (those stay in the CA folder).
+    const std::string caFile = trustedCaFile();
+    if (!caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, timeout * 1000)));
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");

@@ -1,8 +1,9 @@
-// The small HTTP listener of king-server: accepts the app's error reports (stored) and analytics
-// posts (counted), one request per connection, bounded sizes.
+// The small HTTP listener of king-server: accepts the app's error reports and analytics batches
+// (both stored), one request per connection, bounded sizes; over plain HTTP and over HTTPS.
 #pragma once
 
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "server/Accounts.h"
+#include "server/Analytics.h"
 #include "server/LogLimiter.h"
 #include "server/Settings.h"
 #include "server/Storage.h"
@@ -49,6 +51,12 @@ public:
     HttpFront(asio::io_context& io, Storage& storage, Clock clock);
     void setLimits(const HttpLimits& limits) { limits_ = limits; }
     unsigned short listen(const std::string& address, unsigned short port);
+    // The same front over TLS with the PEM certificate chain and private key in these files (a
+    // file that does not do throws std::runtime_error, naming the file but never its contents).
+    unsigned short listenTls(const std::string& address, unsigned short port, const std::string& certFile,
+                             const std::string& keyFile);
+    // The key that analytics batches must carry (empty: any well-formed key).
+    void setAnalyticsAppKey(std::string key) { analytics_.setAppKey(std::move(key)); }
     void stop();
 
     int analyticsPosts() const { return analyticsPosts_; }
@@ -67,7 +75,7 @@ public:
 
 private:
     struct Connection;
-    void accept();
+    void accept(asio::ip::tcp::acceptor& acceptor, bool tls);
     void read(const std::shared_ptr<Connection>& c);
     void respond(const std::shared_ptr<Connection>& c, int status, const std::string& body);
     void end(const std::shared_ptr<Connection>& c);
@@ -83,6 +91,9 @@ private:
     Storage& storage_;
     Clock clock_;
     asio::ip::tcp::acceptor acceptor_;
+    asio::ip::tcp::acceptor tlsAcceptor_;
+    std::unique_ptr<asio::ssl::context> tlsContext_;
+    Analytics analytics_;
     asio::steady_timer acceptTimer_;
     HttpLimits limits_;
     LogLimiter logs_;

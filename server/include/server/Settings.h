@@ -153,6 +153,17 @@ struct Settings {
     int httpReportsPerMinute = 20;                 // error reports and analytics posts per address
     std::size_t errorReportsMaxBytes = 16u << 20;  // stored report texts in all; oldest go first
 
+    // The HTTPS listener beside the plain one (which stays for the tunnel and local tools). Empty
+    // file names take the certificate that the build made for localhost; without one it is off.
+    int httpsPort = 8443;
+    bool httpsEnabled = true;
+    std::string httpsCertFile;
+    std::string httpsKeyFile;
+    // Analytics posts: the app key they must carry (empty: any well-formed key) and how many
+    // events are kept (oldest go first).
+    std::string analyticsAppKey;
+    int analyticsMaxEvents = 100000;
+
     static Settings defaults();
     // Reads a JSON file over the defaults. A missing or unreadable file is an error (thrown as
     // std::runtime_error) because the operator asked for it by name; bad values fall back.

@@ -77,6 +77,17 @@ struct TournamentEntry {
     bool claimed = false;
 };
 
+// One analytics event of the app: its name, how many times, and its properties as a JSON object.
+struct AnalyticsEvent {
+    std::string appKey;
+    std::string deviceId;
+    std::string appVersion;
+    std::string event;
+    int count = 1;
+    std::string segmentation = "{}";
+    std::int64_t receivedAt = 0;
+};
+
 class Storage {
 public:
     // Opens (creating when needed) the database file; ":memory:" gives a private in-memory store.
@@ -127,6 +138,11 @@ public:
     std::int64_t errorReportBytes();
     void setErrorReportLimit(std::size_t bytes) { errorReportLimit_ = bytes; }
 
+    // Analytics events as the app posted them; at most the limit's newest are kept.
+    void addAnalyticsEvents(std::int64_t now, const std::vector<AnalyticsEvent>& events);
+    std::vector<AnalyticsEvent> analyticsEvents();
+    void setAnalyticsEventLimit(std::size_t events) { analyticsEventLimit_ = events; }
+
     // Rewarded adverts paid to an account on one UTC day (days since the epoch).
     int adRewardsPaid(int accountId, std::int64_t day);
     void setAdRewardsPaid(int accountId, std::int64_t day, int paid);
@@ -148,6 +164,7 @@ private:
     };
     std::unordered_map<std::string, Prepared> prepared_;
     std::size_t errorReportLimit_ = 16u << 20;
+    std::size_t analyticsEventLimit_ = 100000;
     // Bumped by every committed change; a read kept from an older generation is read again.
     std::uint64_t generation_ = 0;
     struct RankingCache {

@@ -17,6 +17,8 @@ class Settings {
     static constexpr const char* APP_FOLDER = "appFolder";
     static constexpr const char* DATA_FOLDER = "dataFolder";
     static constexpr const char* DEVICE_PROFILE = "deviceProfile";
+    // A PEM file of CA certificates that https requests trust besides the system's.
+    static constexpr const char* CA_FILE = "caFile";
 
     Settings() = default;
 
