@@ -47,17 +47,19 @@ public:
     // Moves the posts on and flushes on time in the frame loop from now on.
     void attach(runtime::FrameLoop& loop);
 
+    struct Event {
+        std::string key;
+        int count;
+        std::map<std::string, std::string> segmentation;
+    };
+    // What waits to be posted, oldest first.
+    const std::deque<Event>& pending() const { return queue_; }
     std::size_t queued() const { return queue_.size(); }
     bool posting() const { return inFlight_ > 0; }
     const std::string& deviceId() const { return deviceId_; }
     runtime::UrlLoader& loader() { return *loader_; }
 
 private:
-    struct Event {
-        std::string key;
-        int count;
-        std::map<std::string, std::string> segmentation;
-    };
     void loadDeviceId();
     void onPosted(const runtime::UrlResult& result, std::deque<Event> batch);
 
