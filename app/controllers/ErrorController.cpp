@@ -11,7 +11,8 @@ ErrorController::ErrorController(std::string endpoint, std::shared_ptr<runtime::
 namespace {
 std::string appEndpoint() {
     // A local run may send them to another server (a test's own king-server); https all the same.
-    const std::string host = runtime::Settings::global().get(ErrorController::HOST_SETTING, build::ERROR_REPORT_HOST);
+    const std::string host =
+        runtime::Settings::global().get(ErrorController::HOST_SETTING, build::ERROR_REPORT_HOST);
     if (host.rfind("https://", 0) != 0) {
         runtime::trace("error reports: the report host is not an https:// address; nothing is sent");
         return {};

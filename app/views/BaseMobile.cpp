@@ -141,8 +141,8 @@ std::vector<di::ServiceEntry> BaseMobile::choosePlatformServices(const runtime::
 
     const auto data = runtime::userDataFolder();
     auto analytics = std::make_shared<MobileAnalyticsController>(MobileAnalyticsController::Services{
-        std::make_shared<device::MobileAnalytics>(device.mobileAnalytics,
-                                                  device::AnalyticsLog(data / device::MobileAnalytics::FILE_NAME)),
+        std::make_shared<device::MobileAnalytics>(
+            device.mobileAnalytics, device::AnalyticsLog(data / device::MobileAnalytics::FILE_NAME)),
         std::make_shared<device::WebAnalytics>(device.webAnalytics,
                                                device::AnalyticsLog(data / device::WebAnalytics::FILE_NAME)),
         std::make_shared<device::AnalyticsServerClient>(data / device::AnalyticsServerClient::DEVICE_ID_FILE),

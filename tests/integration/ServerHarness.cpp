@@ -26,8 +26,8 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
 
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> args = {KING_SERVER_EXE, "--port",      "0", "--http-port", "0",
-                                     "--db",          databasePath()};
+    std::vector<std::string> args = {KING_SERVER_EXE, "--port", "0",    "--http-port", "0",
+                                     "--https-port",  "0",      "--db", databasePath()};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::string errPath = (dir_ / "server.log").string();
     pid_ = ::fork();
@@ -59,6 +59,11 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
     }
     port_ = static_cast<unsigned short>(port);
     httpPort_ = static_cast<unsigned short>(httpPort);
+    // "... (https HTTPSPORT)" when the build made a certificate.
+    int httpsPort = 0;
+    if (auto at = line.find("(https ");
+        at != std::string::npos && std::sscanf(line.c_str() + at, "(https %d)", &httpsPort) == 1)
+        httpsPort_ = static_cast<unsigned short>(httpsPort);
 }
 
 ServerProcess::~ServerProcess() {

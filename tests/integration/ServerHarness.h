@@ -21,7 +21,7 @@ namespace itest {
 
 class ServerProcess {
 public:
-    // Extra arguments are appended to --port 0 --http-port 0 --db DIR/king.db.
+    // Extra arguments are appended to --port 0 --http-port 0 --https-port 0 --db DIR/king.db.
     explicit ServerProcess(std::vector<std::string> extraArgs = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -30,6 +30,7 @@ public:
     unsigned short port() const { return port_; }
     int pid() const { return pid_; }
     unsigned short httpPort() const { return httpPort_; }
+    unsigned short httpsPort() const { return httpsPort_; }  // 0: the server runs without https
     const std::filesystem::path& dir() const { return dir_; }
     std::string databasePath() const { return (dir_ / "king.db").string(); }
     std::string log() const;  // what the server wrote to stderr so far
@@ -43,6 +44,7 @@ private:
     int pid_ = -1;
     unsigned short port_ = 0;
     unsigned short httpPort_ = 0;
+    unsigned short httpsPort_ = 0;
 };
 
 class TestClient {
