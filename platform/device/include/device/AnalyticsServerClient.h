@@ -3,7 +3,7 @@
 // wait, every FLUSH_SECONDS of app time, and at flush(); one post is in flight at a time. A
 // batch that the network failed to carry is kept for the next try (at most MAX_QUEUED events
 // wait; past that the oldest go); one the server refused as malformed is dropped. Each failure is
-// traced once, without the address.
+// traced once.
 #pragma once
 
 #include <deque>
