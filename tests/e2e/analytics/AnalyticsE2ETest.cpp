@@ -163,8 +163,8 @@ TEST_F(AnalyticsE2E, OnTheDesktopTheServerStillGetsEveryEventAndNothingElseAppea
     ASSERT_TRUE(analytics);
     EXPECT_FALSE(analytics->isMobileAnalyticsSupported);
     EXPECT_FALSE(analytics->isWebAnalyticsSupported);
-    analytics->services().server->flush();
-    ASSERT_TRUE(runUntil([&] { return !storedEvents().empty(); }, 20)) << server.log();
+    // No session ends here: the batch goes on the client's own time.
+    ASSERT_TRUE(runUntil([&] { return !storedEvents().empty(); }, 60)) << server.log();
     EXPECT_EQ(storedEvents()[0][0], "general");
     EXPECT_FALSE(fs::exists(data / device::MobileAnalytics::FILE_NAME));
     EXPECT_FALSE(fs::exists(data / device::WebAnalytics::FILE_NAME));

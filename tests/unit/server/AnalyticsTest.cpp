@@ -127,17 +127,17 @@ protected:
         s.set_verify_callback(asio::ssl::host_name_verification(host));
         s.next_layer().connect({asio::ip::make_address("127.0.0.1"), tlsPort});
         s.handshake(asio::ssl::stream_base::client);
-        asio::write(s, asio::buffer(text));
-        std::string out;
-        asio::error_code ec;
-        std::array<char, 4096> buf{};
-        for (std::size_t n; (n = s.read_some(asio::buffer(buf), ec)) > 0 || !ec;) out.append(buf.data(), n);
-        return out;
+        return exchange(s, text);
     }
     std::string plain(unsigned short port, const std::string& text) {
         asio::io_context client;
         asio::ip::tcp::socket s(client);
         s.connect({asio::ip::make_address("127.0.0.1"), port});
+        return exchange(s, text);
+    }
+    // Sends the request and reads until the server closes.
+    template <class Stream>
+    static std::string exchange(Stream& s, const std::string& text) {
         asio::write(s, asio::buffer(text));
         std::string out;
         asio::error_code ec;
