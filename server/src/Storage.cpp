@@ -600,7 +600,8 @@ std::vector<AnalyticsEvent> Storage::analyticsEvents() {
                  "FROM analytics_events ORDER BY id");
     std::vector<AnalyticsEvent> out;
     while (st.step())
-        out.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.integer(4), st.text(5), st.int64(6)});
+        out.push_back(
+            {st.text(0), st.text(1), st.text(2), st.text(3), st.integer(4), st.text(5), st.int64(6)});
     return out;
 }
 

@@ -24,7 +24,6 @@ std::string trustedCaFile() {
     return {};
 }
 
-
 constexpr double kDefaultTimeoutSeconds = 30;
 constexpr double kMaxTimeoutSeconds = 24 * 3600;
 constexpr long kMaxRedirects = 5;
