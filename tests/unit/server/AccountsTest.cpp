@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -161,6 +162,23 @@ TEST_F(AccountsTest, TestIdentitiesBecomeFriends) {
     auto b = login("test-token-mehmet");
     EXPECT_EQ(storage.friendIdsOf(a.account.id), std::vector<int>{b.account.id});
     EXPECT_EQ(storage.friendIdsOf(b.account.id), std::vector<int>{a.account.id});
+}
+
+TEST_F(AccountsTest, TestIdentitiesAreFriendsOnlyAsTheSettingsPairThem) {
+    // Ayse-Mehmet, Ayse-John, John-Layla; Mehmet and Layla are strangers.
+    auto ayse = login("test-token-ayse").account.id;
+    auto mehmet = login("test-token-mehmet").account.id;
+    auto john = login("test-token-john").account.id;
+    auto layla = login("test-token-layla").account.id;
+    auto sorted = [&](int id) {
+        auto v = storage.friendIdsOf(id);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(ayse), (std::vector<int>{mehmet, john}));
+    EXPECT_EQ(sorted(mehmet), std::vector<int>{ayse});
+    EXPECT_EQ(sorted(john), (std::vector<int>{ayse, layla}));
+    EXPECT_EQ(sorted(layla), std::vector<int>{john});
 }
 
 TEST_F(AccountsTest, TheGiftIsPaidOnlyWhenDue) {
