@@ -108,6 +108,10 @@ int main(int argc, char** argv) {
             graph->attach(*http);
             tunnel.start();
             httpBound = http->listen(settings.listenAddress, static_cast<unsigned short>(settings.httpPort));
+            // The graph's own address, for the test identities' pictures, once its port is known.
+            if (settings.graphBaseUrl.empty())
+                settings.graphBaseUrl =
+                    "http://" + settings.listenAddress + ":" + std::to_string(httpBound) + "/graph";
         }
         std::cout << "king-server listening on " << settings.listenAddress << ":" << bound;
         if (http) std::cout << " (http " << httpBound << ")";

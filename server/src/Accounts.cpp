@@ -147,6 +147,10 @@ LoginOutcome Accounts::login(const LoginRequest& request) {
                 }
                 acc->fbName = identity->name;
                 acc->fbAvatar = identity->avatar;
+                // Without a picture of its own, the identity's is the one the graph serves.
+                if (acc->fbAvatar.empty() && !settings_.graphBaseUrl.empty())
+                    acc->fbAvatar =
+                        settings_.graphBaseUrl + "/" + identity->id + "/picture?width=100&height=100";
                 acc->lastLoginAt = now;
                 out.fbLinkReward = acc->pendingFbLinkReward;
                 acc->pendingFbLinkReward = 0;

@@ -393,6 +393,9 @@ TEST_F(DeviceE2E, AGuestLinksToTheSocialNetworkOnceAndItsInvitesAndSharesReachTh
             << "no login with the token";
         EXPECT_FALSE(a.model().localPlayer->isGuest);
         EXPECT_EQ(a.model().localPlayer->fbName, std::optional<std::string>("Ayse Yilmaz"));
+        EXPECT_EQ(a.model().localPlayer->fbAvatar,
+                  std::optional<std::string>("http://127.0.0.1:" + std::to_string(server_->httpPort()) +
+                                             "/graph/100001/picture?width=100&height=100"));
         EXPECT_EQ(a.model().localPlayer->userDbId, account) << "the guest is linked, not replaced";
         linked = storedMoney(account);
         EXPECT_EQ(linked, guestMoney + linkReward);

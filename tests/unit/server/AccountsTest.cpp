@@ -1,6 +1,6 @@
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -162,6 +162,15 @@ TEST_F(AccountsTest, TestIdentitiesBecomeFriends) {
     auto b = login("test-token-mehmet");
     EXPECT_EQ(storage.friendIdsOf(a.account.id), std::vector<int>{b.account.id});
     EXPECT_EQ(storage.friendIdsOf(b.account.id), std::vector<int>{a.account.id});
+}
+
+TEST_F(AccountsTest, AnIdentityWithoutAPictureHasTheGraphsPicture) {
+    EXPECT_EQ(login("test-token-john").account.fbAvatar, "") << "no graph address known";
+    settings.graphBaseUrl = "http://127.0.0.1:8080/graph";
+    EXPECT_EQ(login("test-token-john").account.fbAvatar,
+              "http://127.0.0.1:8080/graph/100003/picture?width=100&height=100");
+    settings.testIdentities[2].avatar = "https://pictures.example/john.png";
+    EXPECT_EQ(login("test-token-john").account.fbAvatar, "https://pictures.example/john.png");
 }
 
 TEST_F(AccountsTest, TestIdentitiesAreFriendsOnlyAsTheSettingsPairThem) {
