@@ -438,6 +438,7 @@ TEST_F(DeviceE2E, AGuestLinksToTheSocialNetworkOnceAndItsInvitesAndSharesReachTh
     fb->shareEvent({{"name", "I reached level 7"}, {"desc", "King"}});
     ASSERT_TRUE(b.runUntil([&] { return b.window.stage().findByName("fbDialog"); }, 5));
     b.run(0.5);
+    b.shot("fb-share", 4);
     tapNamed(b, "fbDialogConfirm");
     ASSERT_TRUE(b.runUntil(
         [&] {
@@ -465,6 +466,7 @@ TEST_F(DeviceE2E, TheLoginDialogIsDrawnOverTheLobby) {
         for (int lang = 0; lang < 3; ++lang) {
             locale->setLocale(lang);
             ASSERT_TRUE(a.runUntil([&] { return a.loggedIn() && !a.game().navigationInProgress(); }, 10));
+            a.run(2);  // the lobby's top bar settles
             AppEvent e(AppEvent::FB_LOGIN_REQ);
             a.game().dispatcher->dispatchEvent(e);
             a.run(0.5);
