@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "server/Graph.h"
 #include "server/HttpFront.h"
 #include "server/Network.h"
 #include "server/Storage.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
         network.attach(zone);
         unsigned short bound =
             network.listen(settings.listenAddress, static_cast<unsigned short>(settings.port));
+        std::unique_ptr<server::Graph> graph;  // outlives the front that routes to it
         std::unique_ptr<server::HttpFront> http;
         server::Tunnel tunnel(io, network, settings);
         unsigned short httpBound = 0, httpsBound = 0;
@@ -134,10 +136,16 @@ int main(int argc, char** argv) {
             http->setLimits(server::HttpLimits::from(settings));
             http->route(server::Tunnel::kPrefix,
                         [&tunnel](const server::HttpRequest& r) { return tunnel.handle(r); });
+            graph = std::make_unique<server::Graph>(settings, storage, server::systemClock());
+            graph->attach(*http);
             tunnel.start();
             http->setAnalyticsAppKey(settings.analyticsAppKey);
             httpBound = http->listen(settings.listenAddress, static_cast<unsigned short>(settings.httpPort));
             if (settings.httpsEnabled) httpsBound = listenHttps(*http, settings, httpsPort >= 0);
+            // The graph's own address, for the test identities' pictures, once its port is known.
+            if (settings.graphBaseUrl.empty())
+                settings.graphBaseUrl =
+                    "http://" + settings.listenAddress + ":" + std::to_string(httpBound) + "/graph";
         }
         std::cout << "king-server listening on " << settings.listenAddress << ":" << bound;
         if (http) std::cout << " (http " << httpBound << ")";

@@ -66,14 +66,11 @@ void LevelUpWin::drawAfterSizing() {
 }
 
 void LevelUpWin::share() {
-    // The social network's share dialog is not offered by this build's Facebook service; the
-    // texts are made here so the call is one line once it is.
     const int level = appModel && appModel->localPlayer ? appModel->localPlayer->level : 0;
     const std::string name = locale->getTranslation("T_ShareLevelUpTitle") + " " + std::to_string(level);
     const std::string zone = appModel ? appModel->zoneName : "";
     const std::string description = locale->getTranslation("T_" + zone + "ShareLevelUpDesc");
-    (void)name;
-    (void)description;
+    if (fbController) fbController->shareEvent({{"name", name}, {"desc", description}});
 }
 
 void LevelUpWin::close() {

@@ -171,7 +171,10 @@ std::vector<di::ServiceEntry> BaseMobile::choosePlatformServices(const runtime::
 
     std::shared_ptr<FBController> fb;
     if (device.facebookExtension && device.facebookSupported)
-        fb = std::make_shared<MobileFBController>(fbAppId);
+        fb = std::make_shared<MobileFBController>(
+            fbAppId, std::make_shared<device::SocialNetwork>(device::SocialNetwork::Options::fromProfile(
+                         device, FBController::graphHost(),
+                         runtime::userDataFolder() / device::SocialNetwork::FILE_NAME)));
     else
         fb = std::make_shared<FBController>(fbAppId);
     chosen.emplace_back(fb, "fbController");
@@ -215,6 +218,9 @@ void BaseMobile::onRootCreated() {
             analytics->attach(native_.lifecycle);
             if (analytics->services().server) analytics->services().server->attach(native_.loop);
         }
+        // The social network's answers come over HTTP, polled on the frame loop.
+        if (auto fb = std::dynamic_pointer_cast<MobileFBController>(entry.object))
+            if (fb->network()) socialStep_ = fb->network()->attach(native_.loop);
         root.addExtraBeans({entry});
     }
 

@@ -74,6 +74,7 @@ private:
 
     std::shared_ptr<display::Sprite> splash_;
     runtime::StepHandle renderStep_;
+    runtime::StepHandle socialStep_;
     bool isIOS_ = false;
     bool fbExtension_ = false;
     di::ListenerToken activateToken_ = 0, deactivateToken_ = 0;

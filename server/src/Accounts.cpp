@@ -96,11 +96,13 @@ Account Accounts::createGuestFor(const std::string& deviceId) {
 }
 
 void Accounts::befriendTestIdentities(const Account& account) {
-    // The simulated social network makes every test identity a friend of every other.
+    // The simulated social network's friendships are the settings' pairs of identities.
     std::vector<std::string> ids;
-    for (const auto& t : settings_.testIdentities) {
-        if (t.id != account.fbId) ids.push_back(t.id);
+    for (const auto& [a, b] : settings_.testFriendships) {
+        if (a == account.fbId) ids.push_back(b);
+        if (b == account.fbId) ids.push_back(a);
     }
+    if (ids.empty()) return;
     storage_.transaction([&] {
         for (int other : storage_.accountIdsWithFbIds(ids)) storage_.addFriendship(account.id, other);
     });
@@ -145,6 +147,10 @@ LoginOutcome Accounts::login(const LoginRequest& request) {
                 }
                 acc->fbName = identity->name;
                 acc->fbAvatar = identity->avatar;
+                // Without a picture of its own, the identity's is the one the graph serves.
+                if (acc->fbAvatar.empty() && !settings_.graphBaseUrl.empty())
+                    acc->fbAvatar =
+                        settings_.graphBaseUrl + "/" + identity->id + "/picture?width=100&height=100";
                 acc->lastLoginAt = now;
                 out.fbLinkReward = acc->pendingFbLinkReward;
                 acc->pendingFbLinkReward = 0;

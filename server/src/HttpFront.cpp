@@ -18,6 +18,8 @@ const char* reasonOf(int status) {
             return "No Content";
         case 400:
             return "Bad Request";
+        case 401:
+            return "Unauthorized";
         case 403:
             return "Forbidden";
         case 404:
@@ -58,6 +60,7 @@ int parseHttpRequest(const std::string& data, HttpRequest& out) {
     out.method = requestLine.substr(0, sp1);
     std::string target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
     out.path = target.substr(0, target.find('?'));
+    if (auto q = target.find('?'); q != std::string::npos) out.query = target.substr(q + 1);
     if (out.path.empty() || out.path[0] != '/') return 400;
 
     long long length = -1;
@@ -76,6 +79,8 @@ int parseHttpRequest(const std::string& data, HttpRequest& out) {
             if (value.empty() || value.size() > 12 || !std::all_of(value.begin(), value.end(), ::isdigit))
                 return 400;
             length = std::stoll(value);
+        } else if (name == "host") {
+            out.host = value;
         } else if (name == "transfer-encoding") {
             chunked = true;
         }
@@ -279,8 +284,8 @@ void HttpFront::read(const std::shared_ptr<Connection>& c) {
             respond(c, 429, "");
             return;
         }
-        auto [code, body] = handle(req);
-        respond(c, code, body);
+        auto a = answer(req);
+        respond(c, a.status, a.body, a.contentType);
     };
     if (c->tls)
         c->tls->async_read_some(asio::buffer(c->buffer), std::move(onRead));
@@ -288,9 +293,20 @@ void HttpFront::read(const std::shared_ptr<Connection>& c) {
         c->socket.async_read_some(asio::buffer(c->buffer), std::move(onRead));
 }
 
-std::pair<int, std::string> HttpFront::handle(const HttpRequest& req) {
+HttpAnswer HttpFront::answer(const HttpRequest& req) {
     for (const auto& [prefix, handler] : routes_) {
         if (req.path.rfind(prefix, 0) == 0) return handler(req);
+    }
+    auto [status, body] = handle(req);
+    return {status, std::move(body)};
+}
+
+std::pair<int, std::string> HttpFront::handle(const HttpRequest& req) {
+    for (const auto& [prefix, handler] : routes_) {
+        if (req.path.rfind(prefix, 0) == 0) {
+            auto a = handler(req);
+            return {a.status, std::move(a.body)};
+        }
     }
     if (req.path == "/errors/errorLogger.php") {
         if (req.method != "POST") return {405, ""};
@@ -312,9 +328,10 @@ std::pair<int, std::string> HttpFront::handle(const HttpRequest& req) {
     return {404, ""};
 }
 
-void HttpFront::respond(const std::shared_ptr<Connection>& c, int status, const std::string& body) {
-    c->answer = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
-                "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
+void HttpFront::respond(const std::shared_ptr<Connection>& c, int status, const std::string& body,
+                        const std::string& contentType) {
+    c->answer = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " +
+                contentType + "\r\nConnection: close\r\nContent-Length: " +
                 std::to_string(body.size()) + "\r\n\r\n" + body;
     auto done = [this, c](const asio::error_code&, std::size_t) { end(c); };
     if (c->tls)

@@ -163,6 +163,20 @@ void readIdentities(const json& root, Settings& s) {
     s.testIdentities = std::move(out);
 }
 
+void readFriendships(const json& root, Settings& s) {
+    const json* pairs = array(root, "testFriendships");
+    if (!pairs) return;
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& e : *pairs) {
+        if (!e.is_array() || e.size() != 2 || !e[0].is_string() || !e[1].is_string() || e[0] == e[1]) {
+            std::cerr << "king-server: settings: a test friendship that is not two different ids is skipped\n";
+            continue;
+        }
+        out.emplace_back(e[0].get<std::string>(), e[1].get<std::string>());
+    }
+    s.testFriendships = std::move(out);
+}
+
 void applyJson(const json& root, Settings& s) {
     if (!root.is_object()) {
         std::cerr << "king-server: settings: the file is not a JSON object; using the defaults\n";
@@ -190,6 +204,9 @@ void applyJson(const json& root, Settings& s) {
     read(root, "adReward", s.adReward, 0, 1000000);
     read(root, "adDailyCap", s.adDailyCap, 0, 1000);
     readIdentities(root, s);
+    readFriendships(root, s);
+    read(root, "graphPostsKept", s.graphPostsKept, 1, 1000000);
+    read(root, "graphBaseUrl", s.graphBaseUrl);
     read(root, "googlePlayPublicKey", s.googlePlayPublicKey);
     read(root, "appStorePublicKey", s.appStorePublicKey);
     read(root, "androidPackageName", s.androidPackageName);
@@ -313,6 +330,7 @@ Settings Settings::defaults() {
                         {"test-token-mehmet", "100002", "Mehmet Kaya", ""},
                         {"test-token-john", "100003", "John Smith", ""},
                         {"test-token-layla", "100004", "Layla Haddad", ""}};
+    s.testFriendships = {{"100001", "100002"}, {"100001", "100003"}, {"100003", "100004"}};
     s.scratch.prizes = {100, 200, 300, 500, 750, 1000, 2500, 5000};
     s.scratch.weights = {30, 25, 18, 12, 7, 5, 2, 1};
     s.slot.prizes = {50, 100, 150, 250, 400, 600, 1000, 2000, 5000, 10000};

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -602,6 +603,41 @@ std::vector<AnalyticsEvent> Storage::analyticsEvents() {
     while (st.step())
         out.push_back(
             {st.text(0), st.text(1), st.text(2), st.text(3), st.integer(4), st.text(5), st.int64(6)});
+    return out;
+}
+
+// --- the social network's posts (a table of their own, made on first use) ---
+
+void Storage::addGraphPost(std::int64_t now, const std::string& fbId, const std::string& kind,
+                           const std::string& body, int keep) {
+    transaction([&] {
+        if (!graphPostsReady_) {
+            exec(R"sql(
+CREATE TABLE IF NOT EXISTS graph_posts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    created_at INTEGER NOT NULL,
+    fb_id TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    body TEXT NOT NULL
+);
+)sql");
+            graphPostsReady_ = true;
+        }
+        Statement st(*this, "INSERT INTO graph_posts(created_at, fb_id, kind, body) VALUES (?, ?, ?, ?)");
+        st.bind(1, now).bind(2, fbId).bind(3, kind).bind(4, body).run();
+        Statement old(*this,
+                      "DELETE FROM graph_posts WHERE id <= (SELECT id FROM graph_posts ORDER BY id DESC "
+                      "LIMIT 1 OFFSET ?)");
+        old.bind(1, std::max(keep, 1)).run();
+    });
+}
+
+std::vector<GraphPost> Storage::graphPosts() {
+    std::vector<GraphPost> out;
+    Statement exists(*this, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'graph_posts'");
+    if (!exists.step()) return out;
+    Statement st(*this, "SELECT id, created_at, fb_id, kind, body FROM graph_posts ORDER BY id");
+    while (st.step()) out.push_back({st.int64(0), st.int64(1), st.text(2), st.text(3), st.text(4)});
     return out;
 }
 

@@ -24,6 +24,15 @@ struct HttpRequest {
     std::string method;
     std::string path;  // without the query
     std::string body;
+    std::string query{};  // after the '?', as sent
+    std::string host{};   // the Host header
+};
+
+// A route's answer, when it is not plain text.
+struct HttpAnswer {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain";
 };
 
 // Parses one request from what was read so far. Returns 0 while more bytes are needed, an HTTP
@@ -70,14 +79,24 @@ public:
     // Requests whose path starts with `prefix` go to `handler` (the tunnel lives outside).
     using Route = std::function<std::pair<int, std::string>(const HttpRequest&)>;
     void route(std::string prefix, Route handler) {
+        routes_.emplace_back(std::move(prefix), [h = std::move(handler)](const HttpRequest& r) {
+            auto [status, body] = h(r);
+            return HttpAnswer{status, std::move(body)};
+        });
+    }
+    using AnswerRoute = std::function<HttpAnswer(const HttpRequest&)>;
+    void routeAnswer(std::string prefix, AnswerRoute handler) {
         routes_.emplace_back(std::move(prefix), std::move(handler));
     }
+    // handle() with the content type.
+    HttpAnswer answer(const HttpRequest& request);
 
 private:
     struct Connection;
     void accept(asio::ip::tcp::acceptor& acceptor, bool tls);
     void read(const std::shared_ptr<Connection>& c);
-    void respond(const std::shared_ptr<Connection>& c, int status, const std::string& body);
+    void respond(const std::shared_ptr<Connection>& c, int status, const std::string& body,
+                 const std::string& contentType = "text/plain");
     void end(const std::shared_ptr<Connection>& c);
     // Closes the connection unless what it is sending is in within `limit` seconds.
     void arm(const std::shared_ptr<Connection>& c, double limit, const char* what);
@@ -100,7 +119,7 @@ private:
     std::unordered_map<std::string, Window> reportWindows_;
     int open_ = 0;
     int analyticsPosts_ = 0;
-    std::vector<std::pair<std::string, Route>> routes_;
+    std::vector<std::pair<std::string, AnswerRoute>> routes_;
     bool stopped_ = false;
 };
 

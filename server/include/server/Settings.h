@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -102,6 +103,12 @@ struct Settings {
     int adReward = 100;
     int adDailyCap = 5;
     std::vector<TestIdentity> testIdentities;
+    // Who is friends with whom on the simulated social network: pairs of identity ids.
+    std::vector<std::pair<std::string, std::string>> testFriendships;
+    // Invites, game requests and shares the network's dialogs posted: the newest this many are kept.
+    int graphPostsKept = 1000;
+    // Address of the graph as the apps reach it ("" takes http:// and the request's Host + "/graph").
+    std::string graphBaseUrl;
     std::vector<CampaignSettings> campaigns;
     // The stores' public keys (base64 of the DER SubjectPublicKeyInfo) that purchases are checked
     // against, and the app ids the signed data must name. Without a key no purchase validates.

@@ -88,6 +88,14 @@ struct AnalyticsEvent {
     std::int64_t receivedAt = 0;
 };
 
+struct GraphPost {
+    std::int64_t id = 0;
+    std::int64_t createdAt = 0;
+    std::string fbId;  // the identity whose token posted it
+    std::string kind;  // "invite", "request" or "share"
+    std::string body;  // the dialog's JSON
+};
+
 class Storage {
 public:
     // Opens (creating when needed) the database file; ":memory:" gives a private in-memory store.
@@ -147,6 +155,12 @@ public:
     int adRewardsPaid(int accountId, std::int64_t day);
     void setAdRewardsPaid(int accountId, std::int64_t day, int paid);
 
+    // What the social network's dialogs sent (invites, game requests, shares): only the newest
+    // `keep` are kept.
+    void addGraphPost(std::int64_t now, const std::string& fbId, const std::string& kind,
+                      const std::string& body, int keep);
+    std::vector<GraphPost> graphPosts();
+
     int schemaVersion();
 
 private:
@@ -174,6 +188,7 @@ private:
         std::vector<TournamentEntry> rows;
     } ranking_;
     std::int64_t errorReportBytes_ = -1;  // unknown until first needed
+    bool graphPostsReady_ = false;
 };
 
 }  // namespace server

@@ -20,9 +20,13 @@
 #include "controllers/BaseGameController.h"
 #include "controllers/LocaleController.h"
 #include "controllers/MobileAdvertiseController.h"
+#include "controllers/MobileFBController.h"
 #include "controllers/MobileLocalNotificationController.h"
+#include "events/AppEvent.h"
 #include "models/AppModel.h"
+#include "models/FriendModel.h"
 #include "models/ShortPlayer.h"
+#include "runtime/Log.h"
 #include "runtime/Settings.h"
 #include "server/Settings.h"
 
@@ -67,7 +71,10 @@ public:
         std::smatch m;
         ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))"))) << line;
         port_ = static_cast<std::uint16_t>(std::stoi(m[1]));
+        if (std::regex_search(line, m, std::regex(R"(\(http (\d+)\))")))
+            httpPort_ = static_cast<std::uint16_t>(std::stoi(m[1]));
     }
+    std::uint16_t httpPort() const { return httpPort_; }
     void stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
@@ -79,6 +86,7 @@ private:
     fs::path folder_;
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
+    std::uint16_t httpPort_ = 0;
 };
 
 // One statement on the server's database, as an operator would run it; the first column of the
@@ -103,11 +111,12 @@ struct PhoneApp {
     tween::ScopedManager tweens;
     runtime::FrameLoop loop;
     runtime::Lifecycle lifecycle;
-    display::Window window{e2e::headlessWindow()};
+    display::Window window;
     runtime::StepHandle steps[2];
     std::unique_ptr<Orlenta> app;
 
-    explicit PhoneApp(runtime::DeviceProfile device) {
+    explicit PhoneApp(runtime::DeviceProfile device, display::WindowOptions options = e2e::headlessWindow())
+        : window(options) {
         steps[0] = loop.add(runtime::FramePhase::Tweens, [this](double dt) { tweens.advance(dt); });
         steps[1] = loop.add(runtime::FramePhase::EnterFrame, [this](double dt) {
             if (app && app->gpuDisplay().running) window.stage().advanceFrame(dt);
@@ -311,6 +320,166 @@ TEST_F(DeviceE2E, OnTheDesktopProfileThereAreNoAdvertsNoRemindersAndNothingFails
     EXPECT_EQ(typeid(*notif), typeid(LocalNotificationController));
     EXPECT_FALSE(notif->isSupported());
     EXPECT_FALSE(fs::exists(dir_ / "data" / device::NotificationCenter::FILE_NAME));
+    auto fb = c.get<FBController>("fbController");
+    EXPECT_EQ(typeid(*fb), typeid(FBController));
+    for (const char* type : {AppEvent::FB_LOGIN_REQ, AppEvent::SHOW_INVITE_DIALOG, AppEvent::FB_LOGOUT_REQ}) {
+        AppEvent e(type);
+        c.get<BaseGameController>("gameController")->dispatcher->dispatchEvent(e);
+    }
+    for (int i = 0; i < 60; ++i) h.loop.step(kFrame);
+    EXPECT_EQ(h.window.stage().findByName("fbLoginDialog"), nullptr);
+    EXPECT_FALSE(fb->getToken());
+    EXPECT_FALSE(fs::exists(dir_ / "data" / device::SocialNetwork::FILE_NAME));
+}
+
+// The social network: a guest logs in through the login dialog as a test user, the server links
+// the guest and pays the link reward once; a re-login and a restart use the kept token without
+// the dialog; the invitable friends reach the friend model; an invite and a share reach the
+// server's store. No token is ever traced.
+TEST_F(DeviceE2E, AGuestLinksToTheSocialNetworkOnceAndItsInvitesAndSharesReachTheServer) {
+    ASSERT_NE(server_->httpPort(), 0);
+    runtime::Settings::global().set("graphHost",
+                                    "http://127.0.0.1:" + std::to_string(server_->httpPort()) + "/graph");
+    std::vector<std::string> traces;
+    auto previousSink = runtime::setTraceSink([&](std::string_view l) { traces.emplace_back(l); });
+    struct Restore {
+        runtime::TraceSink sink;
+        ~Restore() {
+            runtime::setTraceSink(sink);
+            runtime::Settings::global().unset("graphHost");
+        }
+    } restore{previousSink};
+    auto raise = [](PhoneApp& a, const char* type) {
+        AppEvent e(type);
+        a.game().dispatcher->dispatchEvent(e);
+    };
+    auto tapNamed = [&](PhoneApp& a, const char* name) {
+        auto* obj = a.window.stage().findByName(name);
+        ASSERT_NE(obj, nullptr) << name;
+        e2eTap(a, *obj);
+    };
+    const int linkReward = server::Settings::defaults().fbLinkReward;
+    int account = 0;
+    std::int64_t linked = 0;
+    {
+        PhoneApp a(android());
+        ASSERT_TRUE(a.runUntil([&] { return a.loggedIn(); }, 90)) << "no lobby with a player";
+        a.run(3);  // the free gift of a new player settles first
+        ASSERT_TRUE(a.model().localPlayer->isGuest);
+        account = a.model().localPlayer->userDbId;
+        const auto guestMoney = storedMoney(account);
+        auto fb =
+            std::dynamic_pointer_cast<MobileFBController>(a.container().get<FBController>("fbController"));
+        ASSERT_TRUE(fb && fb->network());
+        EXPECT_FALSE(fb->getToken());
+
+        // Cancelled: nothing changes.
+        raise(a, AppEvent::FB_LOGIN_REQ);
+        ASSERT_TRUE(a.runUntil([&] { return a.window.stage().findByName("fbLoginDialog"); }, 5));
+        a.run(0.5);
+        tapNamed(a, "fbLoginCancel");
+        ASSERT_TRUE(a.runUntil([&] { return !a.window.stage().findByName("fbLoginDialog"); }, 5));
+        a.run(1);
+        EXPECT_TRUE(a.model().localPlayer->isGuest);
+        EXPECT_FALSE(fb->getToken());
+
+        // Chosen: the first test user.
+        const auto* guest = a.model().localPlayer.get();
+        raise(a, AppEvent::FB_LOGIN_REQ);
+        ASSERT_TRUE(a.runUntil([&] { return a.window.stage().findByName("fbLoginDialog"); }, 5));
+        a.run(0.5);
+        tapNamed(a, "fbLoginUser0");
+        ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer.get() != guest && a.loggedIn(); }, 30))
+            << "no login with the token";
+        EXPECT_FALSE(a.model().localPlayer->isGuest);
+        EXPECT_EQ(a.model().localPlayer->fbName, std::optional<std::string>("Ayse Yilmaz"));
+        EXPECT_EQ(a.model().localPlayer->fbAvatar,
+                  std::optional<std::string>("http://127.0.0.1:" + std::to_string(server_->httpPort()) +
+                                             "/graph/100001/picture?width=100&height=100"));
+        EXPECT_EQ(a.model().localPlayer->userDbId, account) << "the guest is linked, not replaced";
+        linked = storedMoney(account);
+        EXPECT_EQ(linked, guestMoney + linkReward);
+        EXPECT_EQ(sql(server_->db(), "SELECT fb_id FROM accounts WHERE id = " + std::to_string(account)),
+                  100001);
+
+        // Logged in already: straight to a re-login, no dialog, no second reward.
+        const auto* first = a.model().localPlayer.get();
+        raise(a, AppEvent::FB_LOGIN_REQ);
+        EXPECT_FALSE(a.window.stage().findByName("fbLoginDialog"));
+        ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer.get() != first && a.loggedIn(); }, 30));
+        EXPECT_FALSE(a.window.stage().findByName("fbLoginDialog"));
+        EXPECT_EQ(storedMoney(account), linked);
+    }
+    // Started again: the kept token logs in without the dialog.
+    PhoneApp b(android());
+    ASSERT_TRUE(b.runUntil([&] { return b.loggedIn(); }, 90));
+    EXPECT_EQ(b.model().localPlayer->userDbId, account);
+    EXPECT_FALSE(b.model().localPlayer->isGuest);
+    EXPECT_FALSE(b.window.stage().findByName("fbLoginDialog"));
+    EXPECT_EQ(storedMoney(account), linked);
+
+    // Ayse's invitable people: those who are not her friends on the network.
+    auto friends = b.container().get<FriendModel>();
+    raise(b, AppEvent::SHOW_INVITE_DIALOG);
+    ASSERT_TRUE(b.runUntil([&] { return !friends->invitableFriends.empty(); }, 10));
+    ASSERT_EQ(friends->invitableFriends.size(), 1u);
+    EXPECT_EQ(friends->invitableFriends[0].fbName, "Layla Haddad");
+
+    friends->invitableFriends[0].isSelected = true;
+    raise(b, AppEvent::INVITE_SELECTED_FRIENDS);
+    ASSERT_TRUE(b.runUntil([&] { return b.window.stage().findByName("fbDialog"); }, 5));
+    b.run(0.5);
+    tapNamed(b, "fbDialogConfirm");
+    ASSERT_TRUE(b.runUntil(
+        [&] { return sql(server_->db(), "SELECT COUNT(*) FROM graph_posts WHERE kind = 'invite'") == 1; },
+        10));
+
+    auto fb = b.container().get<FBController>("fbController");
+    fb->shareEvent({{"name", "I reached level 7"}, {"desc", "King"}});
+    ASSERT_TRUE(b.runUntil([&] { return b.window.stage().findByName("fbDialog"); }, 5));
+    b.run(0.5);
+    b.shot("fb-share", 4);
+    tapNamed(b, "fbDialogConfirm");
+    ASSERT_TRUE(b.runUntil(
+        [&] {
+            return sql(server_->db(),
+                       "SELECT COUNT(*) FROM graph_posts WHERE kind = 'share' AND fb_id = '100001' "
+                       "AND body LIKE '%I reached level 7%'") == 1;
+        },
+        10));
+
+    for (const auto& line : traces) EXPECT_EQ(line.find("test-token"), std::string::npos) << line;
+    std::ifstream log(dir_ / "server.log");
+    const std::string serverLog((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(serverLog.find("test-token"), std::string::npos);
+}
+
+// The login dialog at 16:9 and 19.5:9 in the three languages.
+TEST_F(DeviceE2E, TheLoginDialogIsDrawnOverTheLobby) {
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1560, 720}}) {
+        display::WindowOptions o = e2e::headlessWindow();
+        o.width = w;
+        o.height = h;
+        PhoneApp a(android(), o);
+        ASSERT_TRUE(a.runUntil([&] { return a.loggedIn(); }, 90));
+        auto locale = a.container().get<LocaleController>();
+        for (int lang = 0; lang < 3; ++lang) {
+            locale->setLocale(lang);
+            ASSERT_TRUE(a.runUntil([&] { return a.loggedIn() && !a.game().navigationInProgress(); }, 10));
+            a.run(2);  // the lobby's top bar settles
+            AppEvent e(AppEvent::FB_LOGIN_REQ);
+            a.game().dispatcher->dispatchEvent(e);
+            a.run(0.5);
+            ASSERT_TRUE(a.window.stage().findByName("fbLoginDialog"));
+            a.shot("fb-login-" + std::string(LocaleController::LOCALES[static_cast<std::size_t>(lang)]) +
+                       "-" + std::to_string(w) + "x" + std::to_string(h),
+                   4);
+            auto* cancel = a.window.stage().findByName("fbLoginCancel");
+            ASSERT_NE(cancel, nullptr);
+            e2eTap(a, *cancel);
+            a.run(0.5);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -161,6 +162,32 @@ TEST_F(AccountsTest, TestIdentitiesBecomeFriends) {
     auto b = login("test-token-mehmet");
     EXPECT_EQ(storage.friendIdsOf(a.account.id), std::vector<int>{b.account.id});
     EXPECT_EQ(storage.friendIdsOf(b.account.id), std::vector<int>{a.account.id});
+}
+
+TEST_F(AccountsTest, AnIdentityWithoutAPictureHasTheGraphsPicture) {
+    EXPECT_EQ(login("test-token-john").account.fbAvatar, "") << "no graph address known";
+    settings.graphBaseUrl = "http://127.0.0.1:8080/graph";
+    EXPECT_EQ(login("test-token-john").account.fbAvatar,
+              "http://127.0.0.1:8080/graph/100003/picture?width=100&height=100");
+    settings.testIdentities[2].avatar = "https://pictures.example/john.png";
+    EXPECT_EQ(login("test-token-john").account.fbAvatar, "https://pictures.example/john.png");
+}
+
+TEST_F(AccountsTest, TestIdentitiesAreFriendsOnlyAsTheSettingsPairThem) {
+    // Ayse-Mehmet, Ayse-John, John-Layla; Mehmet and Layla are strangers.
+    auto ayse = login("test-token-ayse").account.id;
+    auto mehmet = login("test-token-mehmet").account.id;
+    auto john = login("test-token-john").account.id;
+    auto layla = login("test-token-layla").account.id;
+    auto sorted = [&](int id) {
+        auto v = storage.friendIdsOf(id);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(ayse), (std::vector<int>{mehmet, john}));
+    EXPECT_EQ(sorted(mehmet), std::vector<int>{ayse});
+    EXPECT_EQ(sorted(john), (std::vector<int>{ayse, layla}));
+    EXPECT_EQ(sorted(layla), std::vector<int>{john});
 }
 
 TEST_F(AccountsTest, TheGiftIsPaidOnlyWhenDue) {

@@ -46,6 +46,13 @@ TEST(SettingsTest, FileValuesOverrideAndBadValuesFallBack) {
     EXPECT_EQ(s.tournament.tier, 0);  // the default tier 4 no longer exists
 }
 
+TEST(SettingsTest, TestFriendshipsArePairsOfDifferentIds) {
+    Settings s = Settings::fromJsonText(R"({"testFriendships": [["1", "2"], ["3"], ["4", "4"], [5, 6], "x",
+        ["7", "8"]]})");
+    EXPECT_EQ(s.testFriendships, (std::vector<std::pair<std::string, std::string>>{{"1", "2"}, {"7", "8"}}));
+    EXPECT_FALSE(Settings::defaults().testFriendships.empty());
+}
+
 TEST(SettingsTest, UnreadableTextGivesTheDefaults) {
     EXPECT_EQ(Settings::fromJsonText("{not json").port, 9933);
     EXPECT_EQ(Settings::fromJsonText("[1, 2]").tierCount(), 12);

@@ -53,6 +53,8 @@ public:
 class TestFB : public FBController {
 public:
     TestFB() : FBController("100000000000001") {}
+    // A stand-in token source only: the wirings need not hold the models Facebook uses.
+    void inject(di::Injector& in) override { BaseController::inject(in); }
     std::optional<std::string> getToken() const override { return token; }
     std::optional<std::string> token;
 };
