@@ -18,7 +18,7 @@ Renderer* g_current = nullptr;
 // Kept copies of the software renderer: made at most this many a frame (a hand that lands at once
 // spreads its copies over a few frames), dropped after this many frames without a draw, and at
 // most this many pixels in all.
-constexpr int kCopiesPerFrame = 24;
+constexpr int kCopiesPerFrame = 8;
 constexpr std::uint64_t kCopyKeepFrames = 30;
 constexpr std::size_t kCopyPixelBudget = std::size_t{8} << 20;
 constexpr std::size_t kSeenSlots = 512;
@@ -281,8 +281,8 @@ void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Re
         // Blended copies at 1:1 have a fast path in the software blitter; scaled or turned ones are
         // done pixel by pixel, so a copy drawn the same way frame after frame is kept ready-made.
         bool oneToOne = upright && std::fabs(dst.w - srcPx.w) < 0.5f && std::fabs(dst.h - srcPx.h) < 0.5f;
-        if (software_ && keepCopies_ && mode == SDL_BLENDMODE_BLEND && alpha >= 1 && !root.isTarget &&
-            !oneToOne && drawCopy(root, srcPx, dst, angle, flip, color, smoothing)) {
+        if (software_ && keepCopies_ && mode == SDL_BLENDMODE_BLEND && !root.isTarget && !oneToOne &&
+            drawCopy(root, srcPx, dst, angle, flip, alpha, color, smoothing)) {
             ++drawCalls_;
             return;
         }
@@ -317,7 +317,7 @@ std::size_t Renderer::CopyKeyHash::operator()(const CopyKey& k) const {
 }
 
 bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect& dst, double angle, bool flip,
-                        std::uint32_t color, bool smoothing) {
+                        float alpha, std::uint32_t color, bool smoothing) {
     if (!(dst.w >= 1 && dst.h >= 1 && dst.w <= 4096 && dst.h <= 4096) || !std::isfinite(dst.x) ||
         !std::isfinite(dst.y) || std::fabs(dst.x) > 1e6f || std::fabs(dst.y) > 1e6f)
         return false;
@@ -381,6 +381,8 @@ bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect&
     }
     KeptCopy& k = it->second;
     k.lastFrame = frame_;
+    // A fading picture keeps its copy: alpha is applied to the 1:1 copy.
+    applyState(*k.tex, alpha, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
     SDL_Rect whole{0, 0, k.width, k.height};
     SDL_Rect out{static_cast<int>(dst.x) - k.offsetX, static_cast<int>(dst.y) - k.offsetY, k.width, k.height};
     SDL_RenderCopy(sdl_, k.tex->tex, &whole, &out);

@@ -473,19 +473,20 @@ TexturePtr patterned(int w, int h, int seed) {
 TEST_F(RenderTest, KeptCopiesOfScaledAndTurnedPicturesLookLikeDirectCopies) {
     struct Case {
         const char* what;
-        float scaleX, scaleY, rotation;
+        float scaleX, scaleY, rotation, alpha;
         std::uint32_t tint;
         bool smoothing;
         bool kept;  // a copy the software blitter cannot do at 1:1
     } cases[] = {
-        {"scaled down", 0.63f, 0.63f, 0, 0xFFFFFF, true, true},
-        {"scaled up, nearest", 1.7f, 1.3f, 0, 0xFFFFFF, false, true},
-        {"turned a little", 1, 1, 0.12f, 0xFFFFFF, true, true},
-        {"turned and scaled", 0.8f, 0.8f, -0.35f, 0xFFFFFF, true, true},
-        {"half a turn", 0.9f, 0.9f, std::numbers::pi_v<float>, 0xFFFFFF, true, true},
-        {"mirrored", 1, -1, 0, 0xFFFFFF, true, true},
-        {"tinted and scaled", 0.7f, 0.7f, 0, 0xCCCCCC, true, true},
-        {"1:1 upright", 1, 1, 0, 0xFFFFFF, true, false},
+        {"scaled down", 0.63f, 0.63f, 0, 1, 0xFFFFFF, true, true},
+        {"scaled up, nearest", 1.7f, 1.3f, 0, 1, 0xFFFFFF, false, true},
+        {"turned a little", 1, 1, 0.12f, 1, 0xFFFFFF, true, true},
+        {"turned and scaled", 0.8f, 0.8f, -0.35f, 1, 0xFFFFFF, true, true},
+        {"half a turn", 0.9f, 0.9f, std::numbers::pi_v<float>, 1, 0xFFFFFF, true, true},
+        {"mirrored", 1, -1, 0, 1, 0xFFFFFF, true, true},
+        {"fading, turned", 0.8f, 0.8f, 0.2f, 0.45f, 0xFFFFFF, true, true},
+        {"tinted and scaled", 0.7f, 0.7f, 0, 1, 0xCCCCCC, true, true},
+        {"1:1 upright", 1, 1, 0, 1, 0xFFFFFF, true, false},
     };
     auto tex = patterned(24, 30, 7);
     for (const auto& c : cases) {
@@ -500,6 +501,7 @@ TEST_F(RenderTest, KeptCopiesOfScaledAndTurnedPicturesLookLikeDirectCopies) {
         img->setScaleY(c.scaleY);
         img->setRotation(c.rotation);
         img->setColor(c.tint);
+        img->setAlpha(c.alpha);
         img->setSmoothing(c.smoothing);
         window->renderer().setKeepsCopies(false);
         const auto direct = frame();

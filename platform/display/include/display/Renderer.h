@@ -127,7 +127,7 @@ private:
     // its on-screen size instead, once the same copy is seen in two frames in a row; false when
     // it must be drawn directly.
     bool drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect& dst, double angle, bool flip,
-                  std::uint32_t color, bool smoothing);
+                  float alpha, std::uint32_t color, bool smoothing);
     void dropUnusedCopies();
     struct CopyKey {
         std::uint64_t root = 0;
