@@ -337,7 +337,10 @@ bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect&
     auto it = copies_.find(key);
     if (it == copies_.end()) {
         SeenCopy& seen = seen_[CopyKeyHash{}(key) % seen_.size()];
-        bool again = seen.key == key && seen.frame + 1 >= frame_;
+        // Seen in the frame before: a copy that moves from frame to frame is never kept. (Twice in
+        // one frame says nothing: a cached drawing draws its subtree again.)
+        if (seen.key == key && seen.frame == frame_) return false;
+        bool again = seen.key == key && seen.frame + 1 == frame_;
         seen = {key, frame_};
         if (!again || copiesMade_ >= kCopiesPerFrame) return false;
         // The copy is drawn with SDL's own call into a transparent target, whole pixels away from
