@@ -310,8 +310,8 @@ void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Re
 std::size_t Renderer::CopyKeyHash::operator()(const CopyKey& k) const {
     std::uint64_t h = k.root * 0x9E3779B97F4A7C15ull;
     for (std::int64_t v : {std::int64_t(k.sx), std::int64_t(k.sy), std::int64_t(k.sw), std::int64_t(k.sh),
-                           std::int64_t(k.w8), std::int64_t(k.h8), std::int64_t(k.angle),
-                           std::int64_t(k.color), std::int64_t(k.flip) * 2 + k.linear})
+                           std::int64_t(k.w), std::int64_t(k.h), std::int64_t(k.w8), std::int64_t(k.h8),
+                           std::int64_t(k.angle), std::int64_t(k.color), std::int64_t(k.flip) * 2 + k.linear})
         h = (h ^ static_cast<std::uint64_t>(v)) * 0x100000001B3ull;
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
@@ -321,15 +321,19 @@ bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect&
     if (!(dst.w >= 1 && dst.h >= 1 && dst.w <= 4096 && dst.h <= 4096) || !std::isfinite(dst.x) ||
         !std::isfinite(dst.y) || std::fabs(dst.x) > 1e6f || std::fabs(dst.y) > 1e6f)
         return false;
-    // SDL's software renderer truncates the rectangle to whole pixels; the key keeps the size finer
-    // than that, because a turned copy turns about the exact centre.
+    // SDL's software renderer truncates the rectangle to whole pixels; a turned copy turns about the
+    // exact centre, so its key also keeps the size finer than that.
+    int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
+    bool turned = angle != 0 || flip;
     CopyKey key{root.serial,
                 src.x,
                 src.y,
                 src.w,
                 src.h,
-                static_cast<int>(std::lround(dst.w * 8)),
-                static_cast<int>(std::lround(dst.h * 8)),
+                iw,
+                ih,
+                turned ? static_cast<int>(std::lround(dst.w * 8)) : 0,
+                turned ? static_cast<int>(std::lround(dst.h * 8)) : 0,
                 static_cast<int>(std::lround(angle * 100)),
                 color,
                 flip,
@@ -345,8 +349,6 @@ bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect&
         if (!again || copiesMade_ >= kCopiesPerFrame) return false;
         // The copy is drawn with SDL's own call into a transparent target, whole pixels away from
         // where it goes on the screen, so what lands there is the same.
-        int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
-        bool turned = angle != 0 || flip;
         int w = iw, h = ih, ox = 0, oy = 0;
         if (turned) {
             double r = angle * (std::numbers::pi / 180.0), c = std::fabs(std::cos(r)),

@@ -546,12 +546,12 @@ TEST_F(RenderTest, AKeptCopyFollowsItsPictureAndIsNotKeptForChangingOnes) {
     rt->clear(0x0000FF, 1);
     expectColor(at(frame(), W, 5, 5), 0, 0, 255);
 
-    // A copy moving from frame to frame is not kept: no copies are made for it.
+    // A copy whose size changes from frame to frame is not kept: no copies are made for it.
     stage().removeChildren();
     auto moving = stage().addChild(std::make_shared<Image>(solid(8, 8, 0xFFFFFF, true)));
     int made = 0;
     for (int i = 0; i < 10; ++i) {
-        moving->setScale(1.5f + 0.1f * i);
+        moving->setScale(1.5f + 0.25f * i);
         frame();
         made += window->renderer().copiesMade();
     }

@@ -132,7 +132,8 @@ private:
     struct CopyKey {
         std::uint64_t root = 0;
         int sx = 0, sy = 0, sw = 0, sh = 0;
-        int w8 = 0, h8 = 0;  // on-screen size in 1/8 pixels
+        int w = 0, h = 0;    // on-screen size in whole pixels, as SDL takes it
+        int w8 = 0, h8 = 0;  // and in 1/8 pixels for turned copies (they turn about the exact centre)
         int angle = 0;       // 1/100 degrees
         std::uint32_t color = 0;
         bool flip = false, linear = false;
