@@ -2,8 +2,9 @@
 // the software renderer and on the offscreen OpenGL renderer (skipped with a message where there is
 // none). A frame is what the app's loop does: the tweens and the stage move by 1/60 s, the stage is
 // drawn and presented, and on OpenGL the loop waits for the GPU to finish it. The update that starts
-// a moment is counted in its first frame. One iteration plays the whole moment; the counters are
-// the median and the worst frame over all iterations, against the 16.7 ms of 60 frames a second.
+// a moment is counted in its first frame; the app time before it is drawn too, untimed. One iteration plays
+// the whole moment; the counters are the median and the worst frame over all iterations, against the 16.7 ms
+// of 60 frames a second.
 //
 // --check-budget makes a worst frame above 16.7 ms fail the run (CI runs without it: its machine is
 // shared and noisy). --png DIR writes each case's last frame to DIR/<case>.png; --direct-copies
@@ -80,8 +81,15 @@ struct Kit {
         app.screenWindow->render();
         if (finishGpu) finishGpu();
     }
-    // Untimed app time: moves on without drawing.
-    void rest(double seconds) { app.advance(seconds); }
+    // Untimed app time, drawn frame by frame like the app's own: whatever the renderer keeps from
+    // frame to frame is there when the timed moment starts, as it is in the app.
+    void rest(double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += kFrame) {
+            app.server->poll();
+            app.peer.poll();
+            frame();
+        }
+    }
     // Back to a full deck and an empty table, without a score sheet open or on its way.
     void collect() {
         for (auto id : ids) table.move(id, table.deckId);
