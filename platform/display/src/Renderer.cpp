@@ -15,6 +15,14 @@ namespace {
 
 Renderer* g_current = nullptr;
 
+// Kept copies of the software renderer: made at most this many a frame (a hand that lands at once
+// spreads its copies over a few frames), dropped after this many frames without a draw, and at
+// most this many pixels in all.
+constexpr int kCopiesPerFrame = 8;
+constexpr std::uint64_t kCopyKeepFrames = 30;
+constexpr std::size_t kCopyPixelBudget = std::size_t{8} << 20;
+constexpr std::size_t kSeenSlots = 512;
+
 SDL_Color toColor(std::uint32_t rgb, float alpha) {
     auto a = static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255));
     return {static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), a};
@@ -37,6 +45,9 @@ Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
         customBlend_ = SDL_SetTextureBlendMode(probe, eraseMode_) == 0;
         SDL_DestroyTexture(probe);
     }
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (software_) seen_.resize(kSeenSlots);
 }
 
 Renderer::~Renderer() {
@@ -54,6 +65,8 @@ void Renderer::makeCurrent() {
 
 void Renderer::releaseAll() {
     pool_.clear();
+    copies_.clear();
+    copyPixels_ = 0;
     for (TextureRoot* r : roots_) {
         r->release();
         r->owner = nullptr;
@@ -102,6 +115,8 @@ void Renderer::applyState(TextureRoot& root, float alpha, std::uint32_t color, b
 
 void Renderer::renderStage(Stage& stage) {
     resetCounters();
+    ++frame_;
+    dropUnusedCopies();
     while (targets_.size() > 1) popTarget();
     blend_ = BlendMode::NORMAL;
     caching_ = 0;
@@ -248,23 +263,35 @@ void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Re
         // copies it many times faster. Turned copies keep blending: their corners are empty.
         if (upright && mode == SDL_BLENDMODE_BLEND && root.opaque && alpha >= 1 && color == 0xFFFFFF)
             mode = SDL_BLENDMODE_NONE;
-        applyState(root, alpha, color, smoothing, mode);
         // The copy calls take whole source pixels.
         SDL_Rect srcPx{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
                        static_cast<int>(std::lround(src.w)), static_cast<int>(std::lround(src.h))};
-        float det = m.a * m.d - m.b * m.c;
+        bool flip = m.a * m.d - m.b * m.c < 0;
+        double angle = 0;
+        SDL_FRect dst;
         if (upright) {
-            SDL_FRect dst{m.a * local.x + m.tx, m.d * local.y + m.ty, m.a * local.width, m.d * local.height};
-            SDL_RenderCopyF(sdl_, root.tex, &srcPx, &dst);
+            dst = {m.a * local.x + m.tx, m.d * local.y + m.ty, m.a * local.width, m.d * local.height};
         } else {
             float sx = std::sqrt(sx2), sy = std::sqrt(sy2);
-            double angle = std::atan2(m.b, m.a) * (180.0 / std::numbers::pi);
+            angle = std::atan2(m.b, m.a) * (180.0 / std::numbers::pi);
             Point c = m.apply(local.x + local.width * 0.5f, local.y + local.height * 0.5f);
             float w = local.width * sx, h = local.height * sy;
-            SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
-            SDL_RenderCopyExF(sdl_, root.tex, &srcPx, &dst, angle, nullptr,
-                              det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+            dst = {c.x - w * 0.5f, c.y - h * 0.5f, w, h};
         }
+        // Blended copies at 1:1 have a fast path in the software blitter; scaled or turned ones are
+        // done pixel by pixel, so a copy drawn the same way frame after frame is kept ready-made.
+        bool oneToOne = upright && std::fabs(dst.w - srcPx.w) < 0.5f && std::fabs(dst.h - srcPx.h) < 0.5f;
+        if (software_ && keepCopies_ && mode == SDL_BLENDMODE_BLEND && !root.isTarget && !oneToOne &&
+            drawCopy(root, srcPx, dst, angle, flip, alpha, color, smoothing)) {
+            ++drawCalls_;
+            return;
+        }
+        applyState(root, alpha, color, smoothing, mode);
+        if (upright)
+            SDL_RenderCopyF(sdl_, root.tex, &srcPx, &dst);
+        else
+            SDL_RenderCopyExF(sdl_, root.tex, &srcPx, &dst, angle, nullptr,
+                              flip ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
         ++drawCalls_;
         return;
     }
@@ -278,6 +305,112 @@ void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Re
                        {{p3.x, p3.y}, col, {src.x * iw, (src.y + src.h) * ih}}};
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
     drawTriangles(&root, v, 4, idx, 6, smoothing);
+}
+
+std::size_t Renderer::CopyKeyHash::operator()(const CopyKey& k) const {
+    std::uint64_t h = k.root * 0x9E3779B97F4A7C15ull;
+    for (std::int64_t v : {std::int64_t(k.sx), std::int64_t(k.sy), std::int64_t(k.sw), std::int64_t(k.sh),
+                           std::int64_t(k.w), std::int64_t(k.h), std::int64_t(k.w8), std::int64_t(k.h8),
+                           std::int64_t(k.angle), std::int64_t(k.color), std::int64_t(k.flip) * 2 + k.linear})
+        h = (h ^ static_cast<std::uint64_t>(v)) * 0x100000001B3ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect& dst, double angle, bool flip,
+                        float alpha, std::uint32_t color, bool smoothing) {
+    if (!(dst.w >= 1 && dst.h >= 1 && dst.w <= 4096 && dst.h <= 4096) || !std::isfinite(dst.x) ||
+        !std::isfinite(dst.y) || std::fabs(dst.x) > 1e6f || std::fabs(dst.y) > 1e6f)
+        return false;
+    // SDL's software renderer truncates the rectangle to whole pixels; a turned copy turns about the
+    // exact centre, so its key also keeps the size finer than that.
+    int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
+    bool turned = angle != 0 || flip;
+    CopyKey key{root.serial,
+                src.x,
+                src.y,
+                src.w,
+                src.h,
+                iw,
+                ih,
+                turned ? static_cast<int>(std::lround(dst.w * 8)) : 0,
+                turned ? static_cast<int>(std::lround(dst.h * 8)) : 0,
+                static_cast<int>(std::lround(angle * 100)),
+                color,
+                flip,
+                smoothing};
+    auto it = copies_.find(key);
+    if (it == copies_.end()) {
+        SeenCopy& seen = seen_[CopyKeyHash{}(key) % seen_.size()];
+        // Seen in the frame before: a copy that moves from frame to frame is never kept. (Twice in
+        // one frame says nothing: a cached drawing draws its subtree again.)
+        if (seen.key == key && seen.frame == frame_) return false;
+        bool again = seen.key == key && seen.frame + 1 == frame_;
+        seen = {key, frame_};
+        if (!again || copiesMade_ >= kCopiesPerFrame) return false;
+        // The copy is drawn with SDL's own call into a transparent target, whole pixels away from
+        // where it goes on the screen, so what lands there is the same.
+        int w = iw, h = ih, ox = 0, oy = 0;
+        if (turned) {
+            double r = angle * (std::numbers::pi / 180.0), c = std::fabs(std::cos(r)),
+                   s = std::fabs(std::sin(r));
+            int hx = static_cast<int>(std::ceil(0.5 * (dst.w * c + dst.h * s))) + 2;
+            int hy = static_cast<int>(std::ceil(0.5 * (dst.w * s + dst.h * c))) + 2;
+            w = 2 * hx;
+            h = 2 * hy;
+            ox = hx - iw / 2;
+            oy = hy - ih / 2;
+        }
+        std::size_t px = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        if (copyPixels_ + px > kCopyPixelBudget) return false;
+        SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!tex) return false;
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        KeptCopy kept{std::make_shared<TextureRoot>(tex, w, h, true, this), w, h, ox, oy, frame_};
+        applyState(*kept.tex, 1, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
+        pushTarget(*kept.tex);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+        SDL_RenderClear(sdl_);
+        applyState(root, 1, color, smoothing, SDL_BLENDMODE_NONE);
+        SDL_FRect at{float(ox), float(oy), dst.w, dst.h};
+        if (turned) {
+            SDL_FPoint centre{dst.w * 0.5f, dst.h * 0.5f};
+            SDL_RenderCopyExF(sdl_, root.tex, &src, &at, angle, &centre,
+                              flip ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+        } else {
+            SDL_RenderCopyF(sdl_, root.tex, &src, &at);
+        }
+        popTarget();
+        copyPixels_ += px;
+        ++copiesMade_;
+        it = copies_.emplace(key, std::move(kept)).first;
+    }
+    KeptCopy& k = it->second;
+    k.lastFrame = frame_;
+    // A fading picture keeps its copy: alpha is applied to the 1:1 copy.
+    applyState(*k.tex, alpha, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
+    SDL_Rect whole{0, 0, k.width, k.height};
+    SDL_Rect out{static_cast<int>(dst.x) - k.offsetX, static_cast<int>(dst.y) - k.offsetY, k.width, k.height};
+    SDL_RenderCopy(sdl_, k.tex->tex, &whole, &out);
+    return true;
+}
+
+void Renderer::setKeepsCopies(bool on) {
+    keepCopies_ = on;
+    if (on) return;
+    copies_.clear();
+    copyPixels_ = 0;
+}
+
+void Renderer::dropUnusedCopies() {
+    for (auto it = copies_.begin(); it != copies_.end();) {
+        if (it->second.lastFrame + kCopyKeepFrames < frame_) {
+            copyPixels_ -=
+                static_cast<std::size_t>(it->second.width) * static_cast<std::size_t>(it->second.height);
+            it = copies_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void Renderer::drawRect(const Rectangle& local, const Matrix& m, float alpha, std::uint32_t color,

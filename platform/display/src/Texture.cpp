@@ -22,13 +22,23 @@ SDL_Renderer* currentSdl(const char* what) {
 }  // namespace
 
 TextureRoot::TextureRoot(SDL_Texture* t, int w, int h, bool target, Renderer* o)
-    : tex(t), owner(o ? o : Renderer::current()), width(w), height(h), isTarget(target) {
+    : tex(t),
+      owner(o ? o : Renderer::current()),
+      serial(nextSerial()),
+      width(w),
+      height(h),
+      isTarget(target) {
     if (owner) owner->registerRoot(this);
 }
 
 TextureRoot::~TextureRoot() {
     release();
     if (owner) owner->unregisterRoot(this);
+}
+
+std::uint64_t TextureRoot::nextSerial() {
+    static std::uint64_t next = 0;  // textures are made on the frame loop's thread only
+    return ++next;
 }
 
 void TextureRoot::release() {

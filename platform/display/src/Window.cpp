@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "Log.h"
 
@@ -37,6 +38,12 @@ Window::Window(const WindowOptions& opts) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw std::runtime_error("SDL window: " + err);
     }
+    // The software renderer draws into the window's surface. Left to itself, SDL backs the
+    // offscreen driver's surface with a texture of a hidden OpenGL renderer and uploads the whole
+    // frame to it on every present, for a window nobody sees (without a GPU: a second software
+    // rasteriser copying the full screen). The driver's own framebuffer takes no such copy.
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (video && std::string(video) == "offscreen") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 rflags = SDL_RENDERER_TARGETTEXTURE;
     if (!opts.renderDriver.empty()) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, opts.renderDriver.c_str());

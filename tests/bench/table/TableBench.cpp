@@ -2,11 +2,13 @@
 // the software renderer and on the offscreen OpenGL renderer (skipped with a message where there is
 // none). A frame is what the app's loop does: the tweens and the stage move by 1/60 s, the stage is
 // drawn and presented, and on OpenGL the loop waits for the GPU to finish it. The update that starts
-// a moment is counted in its first frame. One iteration plays the whole moment; the counters are
-// the median and the worst frame over all iterations, against the 16.7 ms of 60 frames a second.
+// a moment is counted in its first frame; the app time before it is drawn too, untimed. One iteration plays
+// the whole moment; the counters are the median and the worst frame over all iterations, against the 16.7 ms
+// of 60 frames a second.
 //
 // --check-budget makes a worst frame above 16.7 ms fail the run (CI runs without it: its machine is
-// shared and noisy).
+// shared and noisy). --png DIR writes each case's last frame to DIR/<case>.png; --direct-copies
+// turns off the software renderer's kept copies (to compare the two pictures).
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -79,8 +81,15 @@ struct Kit {
         app.screenWindow->render();
         if (finishGpu) finishGpu();
     }
-    // Untimed app time: moves on without drawing.
-    void rest(double seconds) { app.advance(seconds); }
+    // Untimed app time, drawn frame by frame like the app's own: whatever the renderer keeps from
+    // frame to frame is there when the timed moment starts, as it is in the app.
+    void rest(double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += kFrame) {
+            app.server->poll();
+            app.peer.poll();
+            frame();
+        }
+    }
     // Back to a full deck and an empty table, without a score sheet open or on its way.
     void collect() {
         for (auto id : ids) table.move(id, table.deckId);
@@ -114,6 +123,8 @@ struct Kit {
 
 std::map<navtest::Screen, std::unique_ptr<Kit>> g_kits;
 std::map<std::string, double> g_worst;
+std::string g_pngDir;
+bool g_directCopies = false;
 
 Kit* kitFor(const navtest::Screen& screen) {
     auto it = g_kits.find(screen);
@@ -182,6 +193,7 @@ void BM_Moment(benchmark::State& st, navtest::Screen screen, const Moment* m, st
         return;
     }
     k->use();
+    k->app.screenWindow->renderer().setKeepsCopies(!g_directCopies);
     std::vector<double> ms;
     int draws = 0;
     for (auto _ : st) {
@@ -199,6 +211,11 @@ void BM_Moment(benchmark::State& st, navtest::Screen screen, const Moment* m, st
         }
     }
     if (ms.empty()) return;
+    if (!g_pngDir.empty()) {
+        std::string file = key;
+        std::replace(file.begin(), file.end(), '/', '_');
+        k->app.screenWindow->renderToPng(g_pngDir + "/" + file + ".png");
+    }
     std::sort(ms.begin(), ms.end());
     st.counters["median_ms"] = ms[ms.size() / 2];
     st.counters["worst_ms"] = ms.back();
@@ -216,6 +233,17 @@ int main(int argc, char** argv) {
                                      [](const char* a) { return std::strcmp(a, "--check-budget") == 0; });
     const bool check = gate != args.end();
     args.erase(gate, args.end());
+    for (auto it = args.begin() + 1; it != args.end();) {
+        if (std::strcmp(*it, "--png") == 0 && it + 1 != args.end()) {
+            g_pngDir = *(it + 1);
+            it = args.erase(it, it + 2);
+        } else if (std::strcmp(*it, "--direct-copies") == 0) {
+            g_directCopies = true;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
     int n = static_cast<int>(args.size());
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     benchmark::Initialize(&n, args.data());

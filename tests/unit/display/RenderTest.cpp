@@ -450,3 +450,110 @@ TEST_F(RenderTest, AnOccluderThatALayoutHidesWhileDrawingLeavesTheRestOfTheFrame
     expectColor(at(f, W, 5, 5), 0, 255, 0);
     EXPECT_FALSE(bg->visible());
 }
+
+namespace {
+
+// A picture with a different colour in every pixel and a soft, half-transparent edge.
+TexturePtr patterned(int w, int h, int seed) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x * 37 + seed);
+            p[1] = static_cast<std::uint8_t>(y * 53 + seed * 3);
+            p[2] = static_cast<std::uint8_t>((x ^ y) * 29);
+            bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            p[3] = edge ? 96 : 255;
+        }
+    return Texture::fromPixels(w, h, px.data());
+}
+
+}  // namespace
+
+TEST_F(RenderTest, KeptCopiesOfScaledAndTurnedPicturesLookLikeDirectCopies) {
+    struct Case {
+        const char* what;
+        float scaleX, scaleY, rotation, alpha;
+        std::uint32_t tint;
+        bool smoothing;
+        bool kept;  // a copy the software blitter cannot do at 1:1
+    } cases[] = {
+        {"scaled down", 0.63f, 0.63f, 0, 1, 0xFFFFFF, true, true},
+        {"scaled up, nearest", 1.7f, 1.3f, 0, 1, 0xFFFFFF, false, true},
+        {"turned a little", 1, 1, 0.12f, 1, 0xFFFFFF, true, true},
+        {"turned and scaled", 0.8f, 0.8f, -0.35f, 1, 0xFFFFFF, true, true},
+        {"half a turn", 0.9f, 0.9f, std::numbers::pi_v<float>, 1, 0xFFFFFF, true, true},
+        {"mirrored", 1, -1, 0, 1, 0xFFFFFF, true, true},
+        {"fading, turned", 0.8f, 0.8f, 0.2f, 0.45f, 0xFFFFFF, true, true},
+        {"tinted and scaled", 0.7f, 0.7f, 0, 1, 0xCCCCCC, true, true},
+        {"1:1 upright", 1, 1, 0, 1, 0xFFFFFF, true, false},
+    };
+    auto tex = patterned(24, 30, 7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage().removeChildren();
+        window->renderer().setKeepsCopies(true);
+        stage().addChild(std::make_shared<Quad>(W, H, 0x204060));
+        auto img = stage().addChild(std::make_shared<Image>(tex));
+        img->setPivot(12, 15);
+        img->setPosition(31.4f, 23.6f);
+        img->setScaleX(c.scaleX);
+        img->setScaleY(c.scaleY);
+        img->setRotation(c.rotation);
+        img->setColor(c.tint);
+        img->setAlpha(c.alpha);
+        img->setSmoothing(c.smoothing);
+        window->renderer().setKeepsCopies(false);
+        const auto direct = frame();
+        window->renderer().setKeepsCopies(true);
+        frame();  // first seen: drawn directly
+        frame();  // seen again: the copy is made
+        EXPECT_EQ(window->renderer().copiesMade(), c.kept ? 1 : 0);
+        const auto kept = frame();
+        EXPECT_EQ(window->renderer().copiesMade(), 0);
+        EXPECT_EQ(window->renderer().keptCopies(), c.kept ? 1u : 0u);
+        int differ = 0;
+        // The software blitter's 1:1 blend rounds half-transparent pixels a level or two apart
+        // from its scaling one; anything more is a copy in the wrong place or drawn wrongly.
+        for (std::size_t i = 0; i < direct.size(); ++i) differ += std::abs(int(direct[i]) - int(kept[i])) > 2;
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+TEST_F(RenderTest, AKeptCopyFollowsItsPictureAndIsNotKeptForChangingOnes) {
+    auto drawnAt = [&](const TexturePtr& t) {
+        stage().removeChildren();
+        auto img = stage().addChild(std::make_shared<Image>(t));
+        img->setScale(2);
+        for (int i = 0; i < 3; ++i) frame();
+        return at(frame(), W, 5, 5);
+    };
+    // Another picture drawn the same way (even one that reuses the freed texture's memory) shows
+    // its own pixels.
+    auto red = solid(8, 8, 0xFF0000, true);
+    expectColor(drawnAt(red), 255, 0, 0);
+    red->dispose();
+    red.reset();
+    expectColor(drawnAt(solid(8, 8, 0x00FF00, true)), 0, 255, 0);
+
+    // A render texture changes its pixels: it is drawn directly every time.
+    auto rt = RenderTexture::create(8, 8);
+    rt->clear(0xFF0000, 1);
+    stage().removeChildren();
+    auto img = stage().addChild(std::make_shared<Image>(rt));
+    img->setScale(2);
+    for (int i = 0; i < 3; ++i) frame();
+    rt->clear(0x0000FF, 1);
+    expectColor(at(frame(), W, 5, 5), 0, 0, 255);
+
+    // A copy whose size changes from frame to frame is not kept: no copies are made for it.
+    stage().removeChildren();
+    auto moving = stage().addChild(std::make_shared<Image>(solid(8, 8, 0xFFFFFF, true)));
+    int made = 0;
+    for (int i = 0; i < 10; ++i) {
+        moving->setScale(1.5f + 0.25f * i);
+        frame();
+        made += window->renderer().copiesMade();
+    }
+    EXPECT_EQ(made, 0);
+}

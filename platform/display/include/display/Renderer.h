@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -95,7 +96,13 @@ public:
     int geometryCalls() const { return geometryCalls_; }
     int hiddenObjects() const { return hidden_; }
     int cacheRedraws() const { return cacheRedraws_; }
-    void resetCounters() { drawCalls_ = geometryCalls_ = hidden_ = cacheRedraws_ = 0; }
+    // Software renderer: scaled or turned copies of pictures kept at the size they are drawn at
+    // (see drawCopy), and how many of them the last frame made.
+    std::size_t keptCopies() const { return copies_.size(); }
+    // Off: every copy is drawn directly (to compare the two).
+    void setKeepsCopies(bool on);
+    int copiesMade() const { return copiesMade_; }
+    void resetCounters() { drawCalls_ = geometryCalls_ = hidden_ = cacheRedraws_ = copiesMade_ = 0; }
 
     // Cached drawings (tilted Sprite3Ds, filters, masks) bracket their redraw with these: between
     // them every drawn object that does not report its changes (tracksChanges) is noted, so that
@@ -116,6 +123,35 @@ private:
     // Finds the last object in drawing order that hides the whole frame.
     void findOccluder(DisplayObject& container, const Matrix& world, float alpha, const Rectangle& area);
     bool onOccluderPath(const DisplayObject& obj) const;
+    // A copy that SDL's software blitter scales and/or turns per pixel, drawn from a copy kept at
+    // its on-screen size instead, once the same copy is seen in two frames in a row; false when
+    // it must be drawn directly.
+    bool drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect& dst, double angle, bool flip,
+                  float alpha, std::uint32_t color, bool smoothing);
+    void dropUnusedCopies();
+    struct CopyKey {
+        std::uint64_t root = 0;
+        int sx = 0, sy = 0, sw = 0, sh = 0;
+        int w = 0, h = 0;    // on-screen size in whole pixels, as SDL takes it
+        int w8 = 0, h8 = 0;  // and in 1/8 pixels for turned copies (they turn about the exact centre)
+        int angle = 0;       // 1/100 degrees
+        std::uint32_t color = 0;
+        bool flip = false, linear = false;
+        bool operator==(const CopyKey&) const = default;
+    };
+    struct CopyKeyHash {
+        std::size_t operator()(const CopyKey& k) const;
+    };
+    struct KeptCopy {
+        std::shared_ptr<TextureRoot> tex;
+        int width = 0, height = 0;     // pixels
+        int offsetX = 0, offsetY = 0;  // where the copy's rectangle lies in it
+        std::uint64_t lastFrame = 0;
+    };
+    struct SeenCopy {
+        CopyKey key;
+        std::uint64_t frame = 0;
+    };
 
     struct TargetState {
         TextureRoot* target;
@@ -138,6 +174,13 @@ private:
     bool hiding_ = false;
     int caching_ = 0;
     bool untracked_ = false;
+    bool software_ = false;
+    bool keepCopies_ = true;
+    std::uint64_t frame_ = 0;
+    std::unordered_map<CopyKey, KeptCopy, CopyKeyHash> copies_;
+    std::vector<SeenCopy> seen_;  // a small hashed table: copies drawn lately that are not kept
+    std::size_t copyPixels_ = 0;
+    int copiesMade_ = 0;
 };
 
 }  // namespace display

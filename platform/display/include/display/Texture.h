@@ -26,9 +26,12 @@ struct TextureRoot {
     TextureRoot(const TextureRoot&) = delete;
     TextureRoot& operator=(const TextureRoot&) = delete;
     void release();
+    static std::uint64_t nextSerial();
 
     SDL_Texture* tex;
     Renderer* owner;
+    // Unique over the program's life (an address can come back for another texture).
+    std::uint64_t serial;
     int width, height;
     bool isTarget;
     // No alpha channel: every pixel is opaque, so drawing it at full alpha needs no blending.
