@@ -2,9 +2,6 @@
 // store's public key: a coin pack bought in the store is validated, paid with its campaign bonus
 // and consumed; a design is owned and selected; a purchase made while the server is away is
 // validated, once, after the next start of the app.
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -120,11 +117,6 @@ TEST_F(ShopE2E, StorePurchasesArePaidByTheServerOnceAndSurviveTheServerBeingAway
             [&] { return a.shop().getSelectedItemOfType(PurchaseController::KING_TABLE) == 2; }, 20));
     }
     {
-#if defined(__SANITIZE_ADDRESS__)
-        // An app torn down while it still tries to reach a server that went away is left whole at
-        // exit (a cycle of owners not yet found); memory errors are still caught here.
-        __lsan::ScopedDisabler knownLeak;
-#endif
         // The server is away: the purchase stays in the store's inventory.
         App a(profile_);
         runtime::Settings::global().set("gameServerPort", "1");
