@@ -62,7 +62,7 @@ public:
     const std::map<std::string, PackagePtr>& packages() const { return packages_; }
     PackagePtr package(const std::string& id) const;
 
-    // The shop's windows (their classes come with the shop's views); none opens while unset.
+    // The shop's windows; the shop's own unless set before postConstruct.
     std::function<std::shared_ptr<BaseWindow>()> makeCoinWindow;
     std::function<std::shared_ptr<BaseWindow>()> makeItemWindow;
     std::function<std::shared_ptr<BaseWindow>(std::int32_t coins)> makeMoneyWindow;
