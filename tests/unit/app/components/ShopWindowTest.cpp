@@ -3,6 +3,8 @@
 // coin flight.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "controllers/LocaleController.h"
 #include "controllers/PurchaseController.h"
 #include "display/Image.h"
+#include "display/Window.h"
 #include "events/AppEvent.h"
 #include "events/ParticleEvent.h"
 #include "events/PurchaseEvent.h"
@@ -200,6 +203,32 @@ TEST_F(ShopWindowTest, TheRewardWindowSendsCoinsFlyingOnlyWhenAskedToAndOnce) {
     }
     auto withClose = show(std::make_shared<MoneyWin>(10, "x", false, true));
     EXPECT_NE(withClose->getChildByName("closeBut"), nullptr);
+}
+
+// Saved under the build folder for people to look at: the coin window with a bonus, the item
+// shop and the reward window, each after its fade-in.
+TEST_F(ShopWindowTest, ScreenshotsOfTheShopsWindows) {
+    shop().setCoinBonus({{20, 3}, {50, 6}});
+    for (const auto& [id, p] : shop().packages()) {
+        p->loaded = true;
+        p->localizedPrice = "TRY 29,99";
+    }
+    const std::vector<std::pair<std::string, std::function<std::shared_ptr<BaseWindow>()>>> windows{
+        {"shop-coins.png", [] { return std::make_shared<PurchaseWin>(); }},
+        {"shop-items.png", [] { return std::make_shared<ItemWindow>(); }},
+        {"shop-reward.png", [] { return std::make_shared<MoneyWin>(90000, "Funds added", true); }},
+    };
+    for (const auto& [file, make] : windows) {
+        auto win = show(make());
+        for (int i = 0; i < 90; ++i) {
+            clock.advance(1.0 / 60);
+            kit().stage().advanceFrame(1.0 / 60);
+        }
+        const auto path = std::filesystem::path(KING_TEST_OUTPUT_DIR) / file;
+        ASSERT_TRUE(kit().window->renderToPng(path.string())) << file;
+        kit().clearScreen();
+    }
+    shop().setCoinBonus({});
 }
 
 }  // namespace
