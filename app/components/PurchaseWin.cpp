@@ -55,39 +55,35 @@ void PurchaseWin::drawAfterSizing() {
     drawCloseBut();
 
     startRow();
+    shopBut_ = addClosingButton("T_Shop", "shopBut", [](PurchaseWin& win) {
+        if (win.dispatcher) win.dispatcher->dispatchEventWith(AppEvent::OPEN_ITEM_SHOP);
+    });
+    if (advertiseController && advertiseController->adForCoinsIsAvailable()) {
+        watchAdBut_ = addClosingButton("T_WatchAd", "watchAdBut", [](PurchaseWin& win) {
+            if (win.advertiseController) win.advertiseController->playVideoAd(nullptr, true);
+        });
+    }
+    endRow();
+}
+
+std::shared_ptr<BaseButton> PurchaseWin::addClosingButton(const std::string& text, const std::string& name,
+                                                          std::function<void(PurchaseWin&)> then) {
+    auto button = uiFactory->getButton(BUT_WIDTH, BUT_HEIGHT, locale->getTranslation(text), "blueBut");
+    button->setName(name);
     std::weak_ptr<display::DisplayObject> weak = weak_from_this();
-    shopBut_ = uiFactory->getButton(BUT_WIDTH, BUT_HEIGHT, locale->getTranslation("T_Shop"), "blueBut");
-    shopBut_->setName("shopBut");
-    shopBut_->on(
+    button->on(
         display::Event::TRIGGERED,
-        [weak](di::Event&) {
+        [weak, then = std::move(then)](di::Event&) {
             auto self = weak.lock();
             if (!self) return;
             auto& win = static_cast<PurchaseWin&>(*self);
             if (win.closeStarted()) return;
             win.close();
-            if (win.dispatcher) win.dispatcher->dispatchEventWith(AppEvent::OPEN_ITEM_SHOP);
+            then(win);
         },
         this);
-    addElement(shopBut_);
-    if (advertiseController && advertiseController->adForCoinsIsAvailable()) {
-        watchAdBut_ =
-            uiFactory->getButton(BUT_WIDTH, BUT_HEIGHT, locale->getTranslation("T_WatchAd"), "blueBut");
-        watchAdBut_->setName("watchAdBut");
-        watchAdBut_->on(
-            display::Event::TRIGGERED,
-            [weak](di::Event&) {
-                auto self = weak.lock();
-                if (!self) return;
-                auto& win = static_cast<PurchaseWin&>(*self);
-                if (win.closeStarted()) return;
-                win.close();
-                if (win.advertiseController) win.advertiseController->playVideoAd(nullptr, true);
-            },
-            this);
-        addElement(watchAdBut_);
-    }
-    endRow();
+    addElement(button);
+    return button;
 }
 
 void PurchaseWin::drawChick() {

@@ -3,7 +3,9 @@
 // advert when one is ready.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "components/BaseWindow.h"
@@ -31,6 +33,9 @@ protected:
 
 private:
     void drawChick();
+    // A button of the bottom row: the window closes, then `then` runs.
+    std::shared_ptr<BaseButton> addClosingButton(const std::string& text, const std::string& name,
+                                                 std::function<void(PurchaseWin&)> then);
 
     std::vector<std::shared_ptr<PurchaseItem>> items_;
     std::shared_ptr<BaseButton> shopBut_;
