@@ -266,6 +266,10 @@ void PurchaseController::onExtensionResponse(net::ExtensionResponseEvent& e) {
     onValidationResponse(e.cmd, e.params);
 }
 
+display::Stage* PurchaseController::dialogStage() const {
+    return gameController && gameController->displayRoot ? gameController->displayRoot->stage() : nullptr;
+}
+
 bool PurchaseController::loggedIn() const {
     return appModel && appModel->localPlayer;
 }

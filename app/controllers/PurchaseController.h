@@ -15,6 +15,9 @@
 #include "runtime/FrameLoop.h"
 
 class AppModel;
+namespace display {
+class Stage;
+}
 class BaseWindow;
 class PurchaseEvent;
 struct LoginData;
@@ -84,6 +87,8 @@ protected:
     // Replies of the client's extension requests reach onValidationResponse while listening.
     void listenForReplies(bool listen);
     void selectItem(const PackagePtr& pack);
+    // Where a store draws its purchase dialog: the app's stage; none without a display.
+    display::Stage* dialogStage() const;
     void closeWindow(std::weak_ptr<BaseWindow>& window);
     std::shared_ptr<BaseWindow> openWindow(const std::function<std::shared_ptr<BaseWindow>()>& make);
 
