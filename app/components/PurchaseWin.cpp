@@ -13,6 +13,7 @@
 #include "di/ServiceContainer.h"
 #include "display/Texture.h"
 #include "events/AppEvent.h"
+#include "ui/Label.h"
 
 namespace {
 constexpr double kSpacer = 2;
@@ -51,6 +52,8 @@ void PurchaseWin::draw() {
 
 void PurchaseWin::drawAfterSizing() {
     drawBannerHeader(locale->getTranslation("T_PurchaseHeader"));
+    // The header's Turkish text is wider than the banner's label box.
+    if (auto* label = dynamic_cast<ui::Label*>(getChildByName("bannerLabel").get())) fitText(*label);
     drawChick();
     drawCloseBut();
 
