@@ -58,21 +58,22 @@ void PurchaseWin::drawAfterSizing() {
     drawCloseBut();
 
     startRow();
-    shopBut_ = addClosingButton("T_Shop", "shopBut", [](PurchaseWin& win) {
+    shopBut_ = addClosingButton("T_Shop", [](PurchaseWin& win) {
         if (win.dispatcher) win.dispatcher->dispatchEventWith(AppEvent::OPEN_ITEM_SHOP);
     });
+    shopBut_->setName("shopBut");
     if (advertiseController && advertiseController->adForCoinsIsAvailable()) {
-        watchAdBut_ = addClosingButton("T_WatchAd", "watchAdBut", [](PurchaseWin& win) {
+        watchAdBut_ = addClosingButton("T_WatchAd", [](PurchaseWin& win) {
             if (win.advertiseController) win.advertiseController->playVideoAd(nullptr, true);
         });
+        watchAdBut_->setName("watchAdBut");
     }
     endRow();
 }
 
-std::shared_ptr<BaseButton> PurchaseWin::addClosingButton(const std::string& text, const std::string& name,
+std::shared_ptr<BaseButton> PurchaseWin::addClosingButton(const std::string& text,
                                                           std::function<void(PurchaseWin&)> then) {
     auto button = uiFactory->getButton(BUT_WIDTH, BUT_HEIGHT, locale->getTranslation(text), "blueBut");
-    button->setName(name);
     std::weak_ptr<display::DisplayObject> weak = weak_from_this();
     button->on(
         display::Event::TRIGGERED,

@@ -34,7 +34,7 @@ protected:
 private:
     void drawChick();
     // A button of the bottom row: the window closes, then `then` runs.
-    std::shared_ptr<BaseButton> addClosingButton(const std::string& text, const std::string& name,
+    std::shared_ptr<BaseButton> addClosingButton(const std::string& text,
                                                  std::function<void(PurchaseWin&)> then);
 
     std::vector<std::shared_ptr<PurchaseItem>> items_;

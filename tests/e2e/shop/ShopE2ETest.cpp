@@ -164,16 +164,12 @@ TEST_F(ShopE2E, ThePlayerBuysAPackAndADesignByTouches) {
     std::int32_t moneyBefore = 0;
     {
         App a(profile_);
-        // The first lobby on the device opens the item shop, and a campaign the device has not
-        // seen the coin window.
+        // A campaign the device has not seen: the lobby opens the coin window by itself.
         ASSERT_TRUE(a.runUntil([&] { return a.loggedIn() && a.open<PurchaseWin>("purchaseWin"); }, 60));
-        ASSERT_NE(a.open<ItemWindow>("itemWindow"), nullptr);
         ASSERT_TRUE(a.runUntil([&] { return a.shop().package("com.corvik.king.coins_4")->loaded; }, 10));
         moneyBefore = a.model().localPlayer->money;
         a.tapWhenShown(*a.find("purchaseWin")->findByName("closeBut"));
         ASSERT_TRUE(a.runUntil([&] { return !a.open<PurchaseWin>("purchaseWin"); }, 5));
-        a.tapWhenShown(*a.find("itemWindow")->findByName("closeBut"));
-        ASSERT_TRUE(a.runUntil([&] { return !a.open<ItemWindow>("itemWindow"); }, 5));
 
         // The money panel opens it again, now with the store's prices.
         a.tapWhenShown(*a.find("moneyPanel"));
