@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "Fixtures.h"
-#include "components/BaseWindow.h"
 #include "controllers/AdvertiseController.h"
 #include "controllers/AssetsController.h"
 #include "controllers/LayoutController.h"
@@ -33,16 +32,6 @@
 #include "providers/MediatorsProvider.h"
 #include "providers/ModelsProvider.h"
 #include "ui/FontRegistry.h"
-
-// The shop's windows are the shop's tests' subject; here they would stand over the screens under
-// test (the first lobby opens the item shop, a new campaign the coin window).
-static std::shared_ptr<PurchaseController> shopWithoutWindows() {
-    auto shop = std::make_shared<PurchaseController>();
-    shop->makeCoinWindow = [] { return std::shared_ptr<BaseWindow>(); };
-    shop->makeItemWindow = [] { return std::shared_ptr<BaseWindow>(); };
-    shop->makeMoneyWindow = [](std::int32_t) { return std::shared_ptr<BaseWindow>(); };
-    return shop;
-}
 
 namespace navtest {
 
@@ -153,7 +142,7 @@ NavApp::NavApp(bool reachable, const Screen& screen) {
              std::make_shared<LocaleController>(std::filesystem::path(assetDir()) / "translations"),
              std::make_shared<LocalDataController>(dir.path()), server, model,
              di::ServiceEntry(analytics, "analytics"),
-             di::ServiceEntry(shopWithoutWindows(), "purchaseController"),
+             di::ServiceEntry(apptest::shopWithoutWindows(), "purchaseController"),
              di::ServiceEntry(std::make_shared<AdvertiseController>(), "advertise"),
              di::ServiceEntry(std::make_shared<LocalNotificationController>(), "localNotif"),
              di::ServiceEntry(std::make_shared<apptest::TestFB>(), "fbController"),

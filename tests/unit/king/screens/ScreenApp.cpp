@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "Fixtures.h"
-#include "components/BaseWindow.h"
 #include "controllers/AdvertiseController.h"
 #include "controllers/AssetsController.h"
 #include "controllers/LayoutController.h"
@@ -26,16 +25,6 @@
 #include "providers/MediatorsProvider.h"
 #include "providers/ModelsProvider.h"
 #include "ui/FontRegistry.h"
-
-// The shop's windows are the shop's tests' subject; here they would stand over the screens under
-// test (the first lobby opens the item shop, a new campaign the coin window).
-static std::shared_ptr<PurchaseController> shopWithoutWindows() {
-    auto shop = std::make_shared<PurchaseController>();
-    shop->makeCoinWindow = [] { return std::shared_ptr<BaseWindow>(); };
-    shop->makeItemWindow = [] { return std::shared_ptr<BaseWindow>(); };
-    shop->makeMoneyWindow = [](std::int32_t) { return std::shared_ptr<BaseWindow>(); };
-    return shop;
-}
 
 namespace screentest {
 
@@ -106,7 +95,7 @@ ScreenApp::ScreenApp(const Shape& s, int languageIndex) : shape(s), language(kLa
     for (auto& e : std::vector<di::ServiceEntry>{
              sw.textures, layout, locale, std::make_shared<LocalDataController>(dir.path()), server, model,
              di::ServiceEntry(std::make_shared<apptest::RecordingAnalytics>(), "analytics"),
-             di::ServiceEntry(shopWithoutWindows(), "purchaseController"),
+             di::ServiceEntry(apptest::shopWithoutWindows(), "purchaseController"),
              di::ServiceEntry(std::make_shared<AdvertiseController>(), "advertise"),
              di::ServiceEntry(std::make_shared<LocalNotificationController>(), "localNotif"),
              di::ServiceEntry(std::make_shared<apptest::TestFB>(), "fbController"),
