@@ -21,6 +21,7 @@ void AndroidPurchaseController::postConstruct() {
         billing_ = std::make_shared<device::GooglePlayBilling>(
             device::GooglePlayBilling::configFromProfile(runtime::DeviceProfile::fromEnvironment()));
     }
+    billing_->setDialogStage(dialogStage());
     if (publicKey_.empty() && appModel) {
         // The zone's billing key is configuration, never part of the code.
         publicKey_ = runtime::Settings::global().get("googlePlayKey." + appModel->zoneName, "");

@@ -838,3 +838,15 @@ void BaseGameController::onDisplayWindowEvent(di::Event& e) {
         runtime::trace("DISPLAY_WINDOW without a window");
     }
 }
+
+void BaseGameController::releaseScreens() {
+    // Screens and windows hold this controller and their running tweens hold them: destroy
+    // lets go of both, which nothing else does once the app has gone.
+    for (const auto& w : windows()) w->destroy();
+    if (_overlayView) _overlayView->destroy();
+    if (_mainView) _mainView->destroy();
+    _overlayView.reset();
+    _mainView.reset();
+    for (const auto& layer : {_viewLayer, _overlayViewLayer, _windowLayer, _particleLayer})
+        if (layer) layer->removeChildren();
+}

@@ -120,6 +120,8 @@ public:
     void hideWindow(const std::shared_ptr<BaseWindow>& window);
     // Asks every window of the stack, as it stands now, to close.
     void closeAllWindows();
+    // The app's end: destroys the screens and windows, which hold this controller.
+    void releaseScreens();
     // The windows of the stack, bottom first.
     std::vector<std::shared_ptr<BaseWindow>> windows() const;
 

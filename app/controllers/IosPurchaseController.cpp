@@ -24,6 +24,7 @@ void IosPurchaseController::postConstruct() {
         store_ = std::make_shared<device::AppStore>(
             device::AppStore::configFromProfile(runtime::DeviceProfile::fromEnvironment()));
     }
+    store_->setDialogStage(dialogStage());
 }
 
 void IosPurchaseController::onPurchasesWinReq() {

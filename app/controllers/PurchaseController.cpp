@@ -4,6 +4,9 @@
 #include <cctype>
 
 #include "components/AlertWindow.h"
+#include "components/ItemWindow.h"
+#include "components/MoneyWin.h"
+#include "components/PurchaseWin.h"
 #include "controllers/AnalyticsController.h"
 #include "controllers/BaseGameController.h"
 #include "controllers/LocalDataController.h"
@@ -78,6 +81,15 @@ void PurchaseController::inject(di::Injector& in) {
 
 void PurchaseController::postConstruct() {
     buildCatalogue();
+    if (!makeCoinWindow) makeCoinWindow = [] { return std::make_shared<PurchaseWin>(); };
+    if (!makeItemWindow) makeItemWindow = [] { return std::make_shared<ItemWindow>(); };
+    if (!makeMoneyWindow) {
+        std::weak_ptr<LocaleController> weakLocale = locale;
+        makeMoneyWindow = [weakLocale](std::int32_t coins) {
+            auto l = weakLocale.lock();
+            return std::make_shared<MoneyWin>(coins, l ? l->getTranslation("T_PurchaseSuccess") : "", true);
+        };
+    }
     if (gameController) gameController->applyShopLogin = [this](const LoginData& d) { applyLogin(d); };
     if (!dispatcher) return;
     dispatcher->on(PurchaseEvent::SHOW_PURCHASE_WINDOW, this, &PurchaseController::onPurchasesWinReq);
@@ -252,6 +264,10 @@ void PurchaseController::listenForReplies(bool listen) {
 
 void PurchaseController::onExtensionResponse(net::ExtensionResponseEvent& e) {
     onValidationResponse(e.cmd, e.params);
+}
+
+display::Stage* PurchaseController::dialogStage() const {
+    return gameController && gameController->displayRoot ? gameController->displayRoot->stage() : nullptr;
 }
 
 bool PurchaseController::loggedIn() const {

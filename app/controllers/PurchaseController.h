@@ -15,6 +15,9 @@
 #include "runtime/FrameLoop.h"
 
 class AppModel;
+namespace display {
+class Stage;
+}
 class BaseWindow;
 class PurchaseEvent;
 struct LoginData;
@@ -62,7 +65,7 @@ public:
     const std::map<std::string, PackagePtr>& packages() const { return packages_; }
     PackagePtr package(const std::string& id) const;
 
-    // The shop's windows (their classes come with the shop's views); none opens while unset.
+    // The shop's windows; the shop's own unless set before postConstruct.
     std::function<std::shared_ptr<BaseWindow>()> makeCoinWindow;
     std::function<std::shared_ptr<BaseWindow>()> makeItemWindow;
     std::function<std::shared_ptr<BaseWindow>(std::int32_t coins)> makeMoneyWindow;
@@ -84,6 +87,8 @@ protected:
     // Replies of the client's extension requests reach onValidationResponse while listening.
     void listenForReplies(bool listen);
     void selectItem(const PackagePtr& pack);
+    // Where a store draws its purchase dialog: the app's stage; none without a display.
+    display::Stage* dialogStage() const;
     void closeWindow(std::weak_ptr<BaseWindow>& window);
     std::shared_ptr<BaseWindow> openWindow(const std::function<std::shared_ptr<BaseWindow>()>& make);
 

@@ -5,6 +5,7 @@
 #include "controllers/CacheController.h"
 #include "controllers/LayoutController.h"
 #include "controllers/LocaleController.h"
+#include "controllers/BaseGameController.h"
 #include "controllers/PurchaseController.h"
 #include "controllers/SoundController.h"
 #include "controllers/TimerController.h"
@@ -34,6 +35,28 @@ BaseMain::BaseMain() = default;
 
 BaseMain::~BaseMain() {
     tween::killDelayedCallsTo(this);
+}
+
+void BaseMain::shutdown() {
+    tween::killDelayedCallsTo(this);
+    initCheck_ = {};
+    serverPoll_ = {};
+    timerStep_ = {};
+    cacheStep_ = {};
+    soundStep_ = {};
+    storeStep_ = {};
+    // Windows and screens hold the services they were injected with, and the game controller
+    // holds the layers they stand on: the tree goes first, then the services with the container.
+    if (_serviceContainer && _serviceContainer->has("gameController"))
+        _serviceContainer->get<BaseGameController>("gameController")->releaseScreens();
+    removeChildren();
+    auto container = std::move(_serviceContainer);
+    container.reset();
+    _extraBeans.clear();
+    dispatcher.reset();
+    layout.reset();
+    uiFactory.reset();
+    locale.reset();
 }
 
 void BaseMain::addExtraBeans(std::vector<di::ServiceEntry> extraBeans) {

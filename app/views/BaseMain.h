@@ -44,6 +44,9 @@ class BaseMain : public display::Sprite {
     void loadAssets(display::AssetStorePtr assets);
 
     di::ServiceContainer* serviceContainer() const { return _serviceContainer.get(); }
+    // Lets go of the services, the display tree and the screens; the app's end. The container
+    // holds the root itself ("displayRoot"), so without this the whole graph outlives the app.
+    void shutdown();
     // Pictures of the loading bar (the packaged splash pictures of the bar).
     display::TexturePtr loadingBarBgTexture, loadingBarFillTexture;
 

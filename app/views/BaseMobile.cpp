@@ -49,6 +49,10 @@ BaseMobile::BaseMobile(NativeStage native, std::function<std::shared_ptr<BaseMai
 }
 
 BaseMobile::~BaseMobile() {
+    if (auto root = std::move(_mGpuDisplay.root)) {
+        root->removeFromParent();
+        root->shutdown();
+    }
     if (activateToken_) native_.lifecycle.off(activateToken_);
     if (deactivateToken_) native_.lifecycle.off(deactivateToken_);
 }

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "Orlenta.h"
+#include "constants/C_Local.h"
+#include "controllers/LocalDataController.h"
 #include "di/ServiceContainer.h"
 #include "display/Window.h"
 #include "runtime/AppFolder.h"
@@ -59,6 +61,9 @@ struct HeadlessApp {
         steps[2] = loop.add(runtime::FramePhase::Render, [this](double) {
             if (app && app->gpuDisplay().running && !app->gpuDisplay().renderingSuspended) window.render();
         });
+        // The item shop that the first lobby on a device opens would stand over what the tests
+        // tap; the device has seen it (the shop's own tests open the windows they look at).
+        LocalDataController().saveValue(C_Local::SHOP_SHOWN, "1");
         NativeStage native{window, loop, lifecycle, std::move(device), runtime::AppFolder::get().root()};
         app = std::make_unique<Orlenta>(native);
         lifecycle.activate();

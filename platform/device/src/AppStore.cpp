@@ -34,7 +34,7 @@ void AppStore::loadDetails(const std::vector<std::string>& productIds, std::func
 }
 
 void AppStore::purchase(const std::string& productId) {
-    later([this, productId] {
+    askToBuy(productId, [this, productId] {
         const StoreProduct* p = product(productId);
         if (!offered() || !p || takeOutcome() != DialogOutcome::Buy) {
             if (failed_) failed_(productId);

@@ -35,7 +35,7 @@ void GooglePlayBilling::loadDetails(const std::vector<std::string>& productIds,
 }
 
 void GooglePlayBilling::purchase(const std::string& productId, std::function<void(Purchases)> done) {
-    later([this, productId, done = std::move(done)] {
+    askToBuy(productId, [this, productId, done = std::move(done)] {
         const StoreProduct* p = product(productId);
         if (!started_ || !p || takeOutcome() != DialogOutcome::Buy) return done(std::nullopt);
         nlohmann::json data = {{"orderId", nextId("GPA.")}, {"packageName", config_.packageName},

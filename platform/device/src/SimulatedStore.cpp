@@ -8,9 +8,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "display/Quad.h"
 #include "runtime/AppFolder.h"
 #include "runtime/Log.h"
 #include "runtime/Settings.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
 
 namespace device {
 
@@ -49,6 +52,69 @@ std::map<std::string, StoreProduct> readCatalogue(const std::filesystem::path& f
 
 SimulatedStore::SimulatedStore(StoreConfig config)
     : config_(std::move(config)), catalogue_(readCatalogue(config_.catalogueFile)) {}
+
+SimulatedStore::~SimulatedStore() {
+    if (dialog_) dialog_->removeFromParent();
+}
+
+void SimulatedStore::askToBuy(const std::string& productId, std::function<void()> answer) {
+    if (!stage_) {
+        later(std::move(answer));
+        return;
+    }
+    if (dialog_) {
+        setNextOutcome(DialogOutcome::Cancel);
+        later(std::move(answer));
+        return;
+    }
+    const StoreProduct* p = product(productId);
+    const float w = std::max(1.0f, stage_->stageWidth()), h = std::max(1.0f, stage_->stageHeight());
+    dialog_ = std::make_shared<display::Sprite>();
+    dialog_->setName("storeDialog");
+    // The store's own sheet over the app, which takes no touches meanwhile.
+    auto shade = std::make_shared<display::Quad>(w, h, 0x000000);
+    shade->setAlpha(0.5f);
+    dialog_->addChild(shade);
+    const float pw = w * 0.5f, ph = h * 0.45f, px = (w - pw) / 2, py = (h - ph) / 2;
+    auto panel = std::make_shared<display::Quad>(pw, ph, 0xF4F4F4);
+    panel->setPosition(px, py);
+    dialog_->addChild(panel);
+    const std::string title = p ? (p->title.empty() ? p->productId : p->title) : productId;
+    auto name = std::make_shared<ui::Label>(title, ui::TextFormat{"MyriadBold", h * 0.045f, 0x202020, true},
+                                            pw * 0.9f, ph * 0.25f);
+    name->setName("storeDialogTitle");
+    name->setPosition(px + pw * 0.05f, py + ph * 0.08f);
+    dialog_->addChild(name);
+    auto price = std::make_shared<ui::Label>(
+        p ? p->price : "", ui::TextFormat{"MyriadBold", h * 0.06f, 0x1A7F37, true}, pw * 0.9f, ph * 0.25f);
+    price->setName("storeDialogPrice");
+    price->setPosition(px + pw * 0.05f, py + ph * 0.35f);
+    dialog_->addChild(price);
+    auto button = [&](const char* text, const char* id, std::uint32_t colour, float x, bool buy) {
+        auto skin = std::make_shared<display::Quad>(pw * 0.4f, ph * 0.2f, colour);
+        auto b = std::make_shared<ui::Button>(skin, text);
+        b->setLabelFormat(ui::TextFormat{"MyriadBold", h * 0.045f, 0xFFFFFF, true});
+        b->setName(id);
+        b->setPosition(x, py + ph * 0.72f);
+        b->on(
+            display::Event::TRIGGERED, [this, buy](di::Event&) { answerDialog(buy); }, this);
+        dialog_->addChild(b);
+    };
+    button("Cancel", "storeDialogCancel", 0x8A8A8A, px + pw * 0.06f, false);
+    button("Buy", "storeDialogBuy", 0x1A7F37, px + pw * 0.54f, true);
+    dialogAnswer_ = std::move(answer);
+    stage_->addChild(dialog_);
+}
+
+void SimulatedStore::answerDialog(bool buy) {
+    if (!dialog_) return;
+    // The tapped button is the dialog's child: it goes with the answer, after its own handler.
+    auto dialog = std::move(dialog_);
+    dialog->removeFromParent();
+    if (!buy) setNextOutcome(DialogOutcome::Cancel);
+    auto answer = std::move(dialogAnswer_);
+    later([dialog, answer = std::move(answer)] { answer(); });
+}
 
 StoreConfig SimulatedStore::configFromProfile(const runtime::DeviceProfile& profile,
                                               const std::string& prefix, bool offered) {

@@ -2,9 +2,6 @@
 // store's public key: a coin pack bought in the store is validated, paid with its campaign bonus
 // and consumed; a design is owned and selected; a purchase made while the server is away is
 // validated, once, after the next start of the app.
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,12 +12,19 @@
 #include "../HeadlessApp.h"
 #include "KingServer.h"
 #include "Orlenta.h"
+#include "components/BaseButton.h"
+#include "components/IngameItemView.h"
+#include "components/ItemWindow.h"
+#include "components/PurchaseItem.h"
+#include "components/PurchaseWin.h"
 #include "controllers/AndroidPurchaseController.h"
 #include "controllers/BaseGameController.h"
 #include "controllers/IosPurchaseController.h"
 #include "device/StoreKey.h"
 #include "di/EventBus.h"
 #include "di/ServiceContainer.h"
+#include "display/Image.h"
+#include "events/ParticleEvent.h"
 #include "events/PurchaseEvent.h"
 #include "models/AppModel.h"
 #include "models/ShortPlayer.h"
@@ -55,6 +59,22 @@ struct App : e2e::HeadlessApp {
         PurchaseController& c = *container()->get<PurchaseController>("purchaseController");
         PurchaseEvent e(PurchaseEvent::BUY_REQ, c.package(id));
         container()->eventBus()->dispatchEvent(e);
+        confirmInStore();
+    }
+    // The player taps Buy on the store's own purchase dialog.
+    void confirmInStore() {
+        ASSERT_TRUE(runUntil([&] { return window.stage().findByName("storeDialogBuy") != nullptr; }, 5))
+            << "the store shows its purchase dialog";
+        tapOn(*window.stage().findByName("storeDialogBuy"));
+    }
+    template <class W>
+    W* open(const char* name) {
+        return dynamic_cast<W*>(find(name));
+    }
+    // Taps `obj` once it has faded in and waits for the button's report.
+    void tapWhenShown(const display::DisplayObject& obj) {
+        runUntil([] { return false; }, 1);
+        tapOn(obj);
     }
 };
 
@@ -120,11 +140,6 @@ TEST_F(ShopE2E, StorePurchasesArePaidByTheServerOnceAndSurviveTheServerBeingAway
             [&] { return a.shop().getSelectedItemOfType(PurchaseController::KING_TABLE) == 2; }, 20));
     }
     {
-#if defined(__SANITIZE_ADDRESS__)
-        // An app torn down while it still tries to reach a server that went away is left whole at
-        // exit (a cycle of owners not yet found); memory errors are still caught here.
-        __lsan::ScopedDisabler knownLeak;
-#endif
         // The server is away: the purchase stays in the store's inventory.
         App a(profile_);
         runtime::Settings::global().set("gameServerPort", "1");
@@ -142,6 +157,70 @@ TEST_F(ShopE2E, StorePurchasesArePaidByTheServerOnceAndSurviveTheServerBeingAway
     ASSERT_TRUE(a.runUntil([&] { return a.shop().billing()->inventory().empty(); }, 5));
     for (int i = 0; i < 120; ++i) a.loop.step(kFrame);
     EXPECT_EQ(a.model().localPlayer->money, moneyBefore + 95000) << "paid once";
+}
+
+TEST_F(ShopE2E, ThePlayerBuysAPackAndADesignByTouches) {
+    auto server = startServer();
+    std::int32_t moneyBefore = 0;
+    {
+        App a(profile_);
+        // A campaign the device has not seen: the lobby opens the coin window by itself.
+        ASSERT_TRUE(a.runUntil([&] { return a.loggedIn() && a.open<PurchaseWin>("purchaseWin"); }, 60));
+        ASSERT_TRUE(a.runUntil([&] { return a.shop().package("com.corvik.king.coins_4")->loaded; }, 10));
+        moneyBefore = a.model().localPlayer->money;
+        a.tapWhenShown(*a.find("purchaseWin")->findByName("closeBut"));
+        ASSERT_TRUE(a.runUntil([&] { return !a.open<PurchaseWin>("purchaseWin"); }, 5));
+
+        // The money panel opens it again, now with the store's prices.
+        a.tapWhenShown(*a.find("moneyPanel"));
+        ASSERT_TRUE(a.runUntil([&] { return a.open<PurchaseWin>("purchaseWin") != nullptr; }, 5)) << [&] {
+            std::string names;
+            for (const auto& w : a.container()->get<BaseGameController>("gameController")->windows())
+                names += w->name() + " ";
+            return names;
+        }();
+        PurchaseWin* coins = a.open<PurchaseWin>("purchaseWin");
+        ASSERT_EQ(coins->items().size(), 7u);
+        const auto& row = coins->items()[3];
+        EXPECT_EQ(row->amountLabel()->text(), "90000") << "75000 with the campaign's 20 %";
+        EXPECT_EQ(row->priceLabel()->text(), "₺299,99");
+        std::weak_ptr<BaseWindow> coinWin = std::static_pointer_cast<BaseWindow>(coins->shared_from_this());
+        a.tapWhenShown(*row->buyButton());
+        a.confirmInStore();
+        ASSERT_TRUE(a.runUntil([&] { return coinWin.expired() || coinWin.lock()->closeStarted(); }, 20))
+            << "the coin window closes on the server's reply";
+        ASSERT_TRUE(a.runUntil([&] { return a.find("moneyWin") != nullptr; }, 5)) << "the reward window";
+        EXPECT_EQ(a.model().localPlayer->money, moneyBefore + 90000);
+        int flights = 0;
+        a.container()->eventBus()->on(
+            ParticleEvent::ANIMATE, [&](di::Event&) { ++flights; }, &flights);
+        a.tapWhenShown(*a.find("moneyWin")->findByName("okBut"));
+        ASSERT_TRUE(a.runUntil([&] { return a.find("moneyWin") == nullptr; }, 5));
+        EXPECT_EQ(flights, 1) << "the coins fly to the money counter";
+        a.container()->eventBus()->offAll(&flights);
+
+        // The item shop, through the coin window's Shop button.
+        a.tapWhenShown(*a.find("moneyPanel"));
+        ASSERT_TRUE(a.runUntil([&] { return a.open<PurchaseWin>("purchaseWin") != nullptr; }, 5));
+        a.tapWhenShown(*a.open<PurchaseWin>("purchaseWin")->shopButton());
+        ASSERT_TRUE(a.runUntil([&] { return a.open<ItemWindow>("itemWindow") != nullptr; }, 5));
+        ItemWindow* items = a.open<ItemWindow>("itemWindow");
+        ASSERT_EQ(items->views().size(), 4u);
+        const auto& design = items->views()[1];
+        EXPECT_TRUE(design->priceLabel()->visible()) << "not owned yet";
+        a.tapWhenShown(*design->button());
+        a.confirmInStore();
+        ASSERT_TRUE(a.runUntil([&] { return design->checkMark()->visible(); }, 20)) << "owned and selected";
+        EXPECT_FALSE(design->priceLabel()->visible());
+        EXPECT_FALSE(items->views()[0]->checkMark()->visible());
+        EXPECT_EQ(a.shop().getSelectedItemOfType(PurchaseController::KING_TABLE), 2);
+        ASSERT_TRUE(a.runUntil([&] { return a.shop().billing()->inventory().empty(); }, 5)) << "consumed";
+    }
+    App a(profile_);
+    ASSERT_TRUE(a.runUntil([&] { return a.loggedIn(); }, 60));
+    EXPECT_EQ(a.model().localPlayer->money, moneyBefore + 90000) << "stored by the server";
+    EXPECT_EQ(a.shop().getSelectedItemOfType(PurchaseController::KING_TABLE), 2) << "kept after a restart";
+    EXPECT_TRUE(a.shop().package("com.corvik.king.king_table_2")->owned);
 }
 
 TEST_F(ShopE2E, AppStorePurchasesWaitForTheDetailsAndTheirTransactionsAreFinished) {

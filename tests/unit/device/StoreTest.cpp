@@ -10,6 +10,9 @@
 
 #include "device/AppStore.h"
 #include "device/GooglePlayBilling.h"
+#include "display/Stage.h"
+#include "display/TouchProcessor.h"
+#include "ui/Label.h"
 
 using namespace device;
 using nlohmann::json;
@@ -167,6 +170,49 @@ TEST_F(StoreTest, CancelledFailedAndUnknownPurchasesGiveNothing) {
     EXPECT_FALSE(buy(store, "com.corvik.king.coins_9"));
     EXPECT_TRUE(store.inventory().empty());
     EXPECT_TRUE(buy(store, "com.corvik.king.coins_1")) << "a set outcome holds for one purchase only";
+}
+
+TEST_F(StoreTest, OnAScreenThePurchaseWaitsForTheDialogsBuyOrCancel) {
+    display::Stage stage{800, 480};
+    GooglePlayBilling store(config());
+    store.setDialogStage(&stage);
+    startStore(store);
+    auto tap = [&](const char* name) {
+        auto* b = stage.findByName(name);
+        ASSERT_NE(b, nullptr) << name;
+        const auto r = b->getBounds(nullptr);
+        stage.touchProcessor().tap(r.x + r.width / 2, r.y + r.height / 2);
+    };
+    struct Case {
+        const char* button;
+        bool bought;
+    };
+    for (const Case& c : {Case{"storeDialogCancel", false}, Case{"storeDialogBuy", true}}) {
+        std::optional<GooglePlayBilling::Purchases> got;
+        store.purchase("com.corvik.king.coins_1",
+                       [&](GooglePlayBilling::Purchases p) { got = std::move(p); });
+        for (int i = 0; i < 3; ++i) store.poll();
+        ASSERT_FALSE(got) << "nothing before the player chooses";
+        ASSERT_TRUE(store.dialogShowing());
+        EXPECT_EQ(dynamic_cast<ui::Label*>(stage.findByName("storeDialogPrice"))->text(), "₺29,99");
+
+        // A second purchase while the dialog is up is cancelled; the first still waits.
+        std::optional<GooglePlayBilling::Purchases> second;
+        store.purchase("com.corvik.king.king_table_2",
+                       [&](GooglePlayBilling::Purchases p) { second = std::move(p); });
+        store.poll();
+        ASSERT_TRUE(second);
+        EXPECT_FALSE(*second);
+        EXPECT_FALSE(got);
+
+        tap(c.button);
+        EXPECT_FALSE(store.dialogShowing());
+        EXPECT_EQ(stage.findByName("storeDialog"), nullptr);
+        store.poll();
+        ASSERT_TRUE(got) << c.button;
+        EXPECT_EQ(static_cast<bool>(*got), c.bought) << c.button;
+    }
+    EXPECT_EQ(store.inventory().size(), 1u);
 }
 
 TEST_F(StoreTest, DetailsListTheKnownProductsOrFailWhenTheStoreIsUnreachable) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "device/StoreKey.h"
+#include "display/Sprite.h"
+#include "display/Stage.h"
 #include "runtime/DeviceProfile.h"
 #include "runtime/FrameLoop.h"
 
@@ -46,7 +48,7 @@ struct StoreConfig {
 class SimulatedStore {
 public:
     explicit SimulatedStore(StoreConfig config);
-    virtual ~SimulatedStore() = default;
+    virtual ~SimulatedStore();
     SimulatedStore(const SimulatedStore&) = delete;
     SimulatedStore& operator=(const SimulatedStore&) = delete;
 
@@ -62,6 +64,13 @@ public:
     // The public half of the store's key, for the server's settings.
     std::string publicKeyBase64() { return key().publicKeyBase64(); }
 
+    // Where the purchase dialog is drawn (over everything); without a stage the configured outcome
+    // answers as if the player had chosen it. The stage must outlive the store or be unset.
+    void setDialogStage(display::Stage* stage) { stage_ = stage; }
+    bool dialogShowing() const { return static_cast<bool>(dialog_); }
+    // What the player's tap on the dialog's Buy (true) or Cancel (false) does.
+    void answerDialog(bool buy);
+
     const StoreProduct* product(const std::string& id) const;
     std::vector<StoreProduct> products(const std::vector<std::string>& ids) const;
 
@@ -71,6 +80,9 @@ protected:
     static StoreConfig configFromProfile(const runtime::DeviceProfile& profile, const std::string& prefix,
                                          bool offered);
     void later(std::function<void()> answer);
+    // The purchase dialog for the product: `answer` runs later, once the player has chosen (a
+    // cancel is the outcome it then takes). One dialog at a time: a second purchase is cancelled.
+    void askToBuy(const std::string& productId, std::function<void()> answer);
     DialogOutcome takeOutcome();
     StoreKey& key();
     std::int64_t nowMs() const;
@@ -91,6 +103,9 @@ private:
     std::deque<Answer> answers_;
     std::optional<StoreKey> key_;
     std::optional<DialogOutcome> nextOutcome_;
+    display::Stage* stage_ = nullptr;
+    std::shared_ptr<display::Sprite> dialog_;
+    std::function<void()> dialogAnswer_;
     int frame_ = 0;
 };
 

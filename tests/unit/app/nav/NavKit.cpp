@@ -142,7 +142,7 @@ NavApp::NavApp(bool reachable, const Screen& screen) {
              std::make_shared<LocaleController>(std::filesystem::path(assetDir()) / "translations"),
              std::make_shared<LocalDataController>(dir.path()), server, model,
              di::ServiceEntry(analytics, "analytics"),
-             di::ServiceEntry(std::make_shared<PurchaseController>(), "purchaseController"),
+             di::ServiceEntry(apptest::shopWithoutWindows(), "purchaseController"),
              di::ServiceEntry(std::make_shared<AdvertiseController>(), "advertise"),
              di::ServiceEntry(std::make_shared<LocalNotificationController>(), "localNotif"),
              di::ServiceEntry(std::make_shared<apptest::TestFB>(), "fbController"),

@@ -1,5 +1,8 @@
 #include "Fixtures.h"
 
+#include "components/BaseWindow.h"
+#include "controllers/PurchaseController.h"
+
 namespace apptest {
 
 net::ServerObject fullLoginReply() {
@@ -53,6 +56,14 @@ bool ConnectedApp::waitFor(net::MessageKind kind, const std::string& command, st
             seen += m.kind == kind && (command.empty() || m.command == command);
         return seen >= n;
     });
+}
+
+std::shared_ptr<PurchaseController> shopWithoutWindows() {
+    auto shop = std::make_shared<PurchaseController>();
+    shop->makeCoinWindow = [] { return std::shared_ptr<BaseWindow>(); };
+    shop->makeItemWindow = [] { return std::shared_ptr<BaseWindow>(); };
+    shop->makeMoneyWindow = [](std::int32_t) { return std::shared_ptr<BaseWindow>(); };
+    return shop;
 }
 
 }  // namespace apptest

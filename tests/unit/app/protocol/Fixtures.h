@@ -10,10 +10,16 @@
 #include "FakePeer.h"
 #include "net/ServerEvents.h"
 
+class PurchaseController;
+
 namespace apptest {
 
 // A login reply with every key, as a new guest gets it.
 net::ServerObject fullLoginReply();
+
+// The plain shop with no windows: in kits of other screens the shop's windows (the first lobby's
+// item shop, a new campaign's coin window) would stand over what the tests look at.
+std::shared_ptr<PurchaseController> shopWithoutWindows();
 
 inline net::ServerUser testUser(std::int32_t id = 7, const std::string& name = "guest_7") {
     net::ServerUser u;

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "Fixtures.h"
-#include "components/BaseWindow.h"
 #include "controllers/AdvertiseController.h"
 #include "controllers/AssetsController.h"
 #include "controllers/LayoutController.h"
@@ -96,7 +95,7 @@ ScreenApp::ScreenApp(const Shape& s, int languageIndex) : shape(s), language(kLa
     for (auto& e : std::vector<di::ServiceEntry>{
              sw.textures, layout, locale, std::make_shared<LocalDataController>(dir.path()), server, model,
              di::ServiceEntry(std::make_shared<apptest::RecordingAnalytics>(), "analytics"),
-             di::ServiceEntry(std::make_shared<PurchaseController>(), "purchaseController"),
+             di::ServiceEntry(apptest::shopWithoutWindows(), "purchaseController"),
              di::ServiceEntry(std::make_shared<AdvertiseController>(), "advertise"),
              di::ServiceEntry(std::make_shared<LocalNotificationController>(), "localNotif"),
              di::ServiceEntry(std::make_shared<apptest::TestFB>(), "fbController"),
