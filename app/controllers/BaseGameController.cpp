@@ -19,7 +19,6 @@
 #include "events/AppEvent.h"
 #include "events/PurchaseEvent.h"
 #include "models/AppModel.h"
-#include "models/MailModel.h"
 #include "models/BaseGameModel.h"
 #include "models/OnlineModel.h"
 #include "net/ServerClient.h"
@@ -84,7 +83,6 @@ void BaseGameController::inject(di::Injector& in) {
     in.inject(fbController, "fbController");
     in.inject(onlineModel);
     in.inject(displayRoot, "displayRoot");
-    in.inject(mailModel);
 }
 
 void BaseGameController::postConstruct() {
@@ -419,11 +417,7 @@ void BaseGameController::onLogin(net::LoginEvent& e) {
 // Steps 2 and 3 of the reply: mail count and gift prices, before the player record exists.
 void BaseGameController::takeLoginReply(const net::ServerObject& reply) {
     loginData.newMessages = reply.tryGetInt("newMessages");
-    if (mailModel) {
-        mailModel->loginInit(reply);
-    } else {
-        dispatch(AppEvent::NEW_MESSAGES);
-    }
+    dispatch(AppEvent::NEW_MESSAGES);
     if (const net::ServerArray* gifts = reply.tryGetArray("giftModel")) {
         std::vector<LoginData::GiftPrice> prices;
         for (const net::ServerObject& g : gifts->objects())

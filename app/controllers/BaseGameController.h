@@ -23,7 +23,6 @@ class BaseWindow;
 class BaseView;
 class BaseGameModel;
 class OnlineModel;
-class MailModel;
 class AlertWindow;
 namespace display {
 class Sprite;
@@ -94,8 +93,6 @@ public:
     // tournament and before the friends.
     std::function<void(const LoginData&)> applyShopLogin;
     std::shared_ptr<OnlineModel> onlineModel;
-    // Takes the login reply's mail state.
-    std::shared_ptr<MailModel> mailModel;
     // The display root: the layers go on it, and its touches are switched off while the app waits
     // for a reconnection or an update.
     std::shared_ptr<display::Sprite> displayRoot;

@@ -5,20 +5,30 @@
 #include "events/AppEvent.h"
 #include "net/ServerObject.h"
 
-MailModel::~MailModel() = default;
+MailModel::~MailModel() {
+    if (dispatcher) dispatcher->offAll(this);
+}
 
 void MailModel::postConstruct() {
+    // The game controller raises "NEW_MESSAGES" when it has read the login reply's mail count.
+    if (dispatcher && gameController)
+        dispatcher->on(
+            AppEvent::NEW_MESSAGES,
+            [this](di::Event&) { applyLoginCount(gameController->loginData.newMessages); }, this);
     if (!gameController) return;
     // Services live as long as the app, the game controller's registry too.
     gameController->addServerListener(C_CommType::MAIL_NOTIF,
                                       [this](const net::ServerObject&) { onMailNotif(); });
 }
 
+void MailModel::applyLoginCount(std::optional<std::int32_t> count) {
+    if (!count) return;
+    initialized = true;
+    newMessages = *count != 0;
+}
+
 void MailModel::loginInit(const net::ServerObject& loginData) {
-    if (auto n = loginData.tryGetInt("newMessages")) {
-        initialized = true;
-        newMessages = *n != 0;
-    }
+    applyLoginCount(loginData.tryGetInt("newMessages"));
     if (dispatcher) {
         AppEvent e(AppEvent::NEW_MESSAGES);
         dispatcher->dispatchEvent(e);

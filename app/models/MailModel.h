@@ -1,7 +1,9 @@
 // The player's in-game mail: whether unread mail waits, and the mailbox once it was loaded.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "models/BaseModel.h"
@@ -18,8 +20,11 @@ public:
     // The new-mail push.
     void postConstruct() override;
 
-    // The login reply: `initialized` and `newMessages` when it says whether mail waits.
+    // The login reply: `initialized` and `newMessages` when it says whether mail waits; then
+    // "NEW_MESSAGES" on the bus. The game controller reads the count itself and raises the event,
+    // which brings the count here through applyLoginCount.
     void loginInit(const net::ServerObject& loginData);
+    void applyLoginCount(std::optional<std::int32_t> count);
     // A "LOAD_MAIL" reply: the whole mailbox, anew.
     void initFromObject(const net::ServerObject& params);
     void deleteMessageById(std::int32_t messageId);
