@@ -17,7 +17,7 @@
 namespace {
 constexpr double kTextX = 0.25, kTextY = 0.10, kTextW = 0.70, kTextH = 0.50;
 constexpr double kPicture = 0.70;
-constexpr double kButW = 0.38, kButH = 0.30, kButY = 0.64;
+constexpr double kButW = 0.38, kButH = 0.30, kButY = 0.64, kButGap = 0.01;
 constexpr double kTextSize = 2.4;
 constexpr int kPictureSize = 80;
 }  // namespace
@@ -84,12 +84,12 @@ void MailItemRenderer::initialize() {
 
     const float textLeft = static_cast<float>(w_ * kTextX), textWidth = static_cast<float>(w_ * kTextW);
     const float butW = static_cast<float>(w_ * kButW), butY = static_cast<float>(h_ * kButY);
-    const float gap = (textWidth - 2 * butW) / 3;
-    confirm_ =
-        makeButton("T_Confirm", "greenBut", textLeft + gap, butY, AppEvent::FRIEND_INVITE_RESPONSE, true);
+    // The pair is wider than the text: it stands about the text's centre, a small gap between.
+    const float centre = textLeft + textWidth / 2, gap = static_cast<float>(w_ * kButGap);
+    confirm_ = makeButton("T_Confirm", "greenBut", centre - gap - butW, butY,
+                          AppEvent::FRIEND_INVITE_RESPONSE, true);
     confirm_->setName("confirmBut");
-    cancel_ = makeButton("T_Cancel", "redBut", textLeft + 2 * gap + butW, butY,
-                         AppEvent::FRIEND_INVITE_RESPONSE, false);
+    cancel_ = makeButton("T_Cancel", "redBut", centre + gap, butY, AppEvent::FRIEND_INVITE_RESPONSE, false);
     cancel_->setName("cancelBut");
     const float centreX = textLeft + (textWidth - butW) / 2;
     delete_ = makeButton("T_Delete", "redBut", centreX, butY, AppEvent::DELETE_MESSAGE, false);
