@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "server/HttpFront.h"
+#include "server/Mail.h"
 #include "server/Network.h"
 #include "server/Storage.h"
 #include "server/Tunnel.h"
@@ -22,7 +24,9 @@ void usage() {
                  "  --http-port N    HTTP port for error reports and analytics (0: any free port)\n"
                  "  --db FILE        SQLite database file\n"
                  "  --seed N         fixed seed for the random source (tests only)\n"
-                 "  --simulate N     play N matches with four server bots, print matches per second, exit\n";
+                 "  --simulate N     play N matches with four server bots, print matches per second, exit\n"
+                 "  --admin-message JSON  an administrators' message every account gets once, as one\n"
+                 "                   element of the settings' adminMessages (may be given again)\n";
 }
 
 bool number(const char* text, long min, long max, long& out) {
@@ -38,6 +42,7 @@ bool number(const char* text, long min, long max, long& out) {
 int main(int argc, char** argv) {
     std::string settingsPath, dbPath;
     long port = -1, httpPort = -1, seed = -1, simulate = -1;
+    std::vector<server::AdminMessageSettings> adminMessages;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -53,6 +58,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--http-port" && (v = value()) && number(v, 0, 65535, httpPort)) {
         } else if (arg == "--seed" && (v = value()) && number(v, 0, 0x7fffffffL, seed)) {
         } else if (arg == "--simulate" && (v = value()) && number(v, 1, 1000000, simulate)) {
+        } else if (arg == "--admin-message" && (v = value())) {
+            std::string error;
+            auto m = server::adminMessageFromJson(v, error);
+            if (!m) {
+                std::cerr << "king-server: --admin-message: " << error << "\n";
+                return 2;
+            }
+            adminMessages.push_back(std::move(*m));
         } else {
             std::cerr << "king-server: bad argument '" << arg << "'\n";
             usage();
@@ -80,6 +93,8 @@ int main(int argc, char** argv) {
         if (port >= 0) settings.port = static_cast<int>(port);
         if (httpPort >= 0) settings.httpPort = static_cast<int>(httpPort);
         if (!dbPath.empty()) settings.databasePath = dbPath;
+        settings.adminMessages.insert(settings.adminMessages.end(), adminMessages.begin(),
+                                      adminMessages.end());
 
         server::Storage storage(settings.databasePath);
         storage.setErrorReportLimit(settings.errorReportsMaxBytes);
