@@ -82,6 +82,10 @@ TEST(CommunityScreens, TheMailWindowWithEveryKindOfMessage) {
         ASSERT_TRUE(w->list());
         save(std::string("mail-window-") + kLanguages[lang] + ".png");
         EXPECT_GE(w->list()->rendererCount(), 3) << "rows are made when the list is drawn";
+        // The rest of the box: the rejection notice and the gift.
+        w->list()->scrollToDisplayIndex(4, 0);
+        settle(clock);
+        save(std::string("mail-window-") + kLanguages[lang] + "-end.png");
         kit().clearScreen();
     }
     kit().locale->setLocale(1);
