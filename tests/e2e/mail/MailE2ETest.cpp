@@ -12,12 +12,16 @@
 #include "../HeadlessApp.h"
 #include "ServerHarness.h"
 #include "components/BaseButton.h"
+#include "components/DeedNotif.h"
+#include "components/DeedsWindow.h"
 #include "components/Hud.h"
 #include "components/MailItemRenderer.h"
 #include "components/MailWindow.h"
 #include "controllers/BaseGameController.h"
 #include "controllers/LocaleController.h"
 #include "di/ServiceContainer.h"
+#include "events/AppEvent.h"
+#include "mediators/DeedMediator.h"
 #include "models/AppModel.h"
 #include "models/MailModel.h"
 #include "models/ShortPlayer.h"
@@ -51,6 +55,12 @@ struct App : e2e::HeadlessApp {
     }
     void run(double seconds) {
         runUntil([] { return false; }, seconds);
+    }
+    template <class W>
+    std::shared_ptr<W> windowOf() {
+        for (const auto& w : game().windows())
+            if (auto m = std::dynamic_pointer_cast<W>(w)) return m;
+        return nullptr;
     }
     std::shared_ptr<MailWindow> mailWindow() {
         for (const auto& w : game().windows())
@@ -164,6 +174,59 @@ TEST(MailE2E, AnAdministratorsMessageAndAGiftReachTheMailWindow) {
     settings.unset(runtime::Settings::DATA_FOLDER);
     std::error_code ec;
     fs::remove(settingsFile, ec);
+}
+
+TEST(MailE2E, APlayTheServerSawCompletesADeedWhoseGiftIsCollectedOnce) {
+    itest::ServerProcess server;
+    auto& settings = runtime::Settings::global();
+    fs::create_directories(server.dir() / "data");
+    settings.set(runtime::Settings::DATA_FOLDER, (server.dir() / "data").string());
+    settings.set("gameServerPort", std::to_string(server.port()));
+
+    App a;
+    ASSERT_TRUE(a.runUntil([&] { return a.game().isInLobby() && a.model().localPlayer; }, 90)) << "no lobby";
+    a.run(1);
+    // A mini-game played, free or paid, is the first of the deed "Play 1 minigame".
+    a.container()->eventBus()->dispatchEventWith(AppEvent::SLOT_GAME_REQ);
+    if (a.runUntil([&] { return a.find("miniGameConfirmWin") != nullptr; }, 2)) {
+        a.run(0.5);
+        auto* ok = a.find("okBut");
+        ASSERT_NE(ok, nullptr);
+        a.tapOn(*ok);
+    }
+    auto banner = a.container()->get<DeedMediator>()->banner();
+    ASSERT_TRUE(banner);
+    ASSERT_TRUE(a.runUntil([&] { return banner->visible() && banner->alpha() > 0.9f; }, 10))
+        << "no deed banner";
+    a.shot("04-deed-banner");
+
+    // The banner opens the deeds; the completed deed's gift is collected once.
+    auto* header = a.find("deedsHeader");
+    ASSERT_NE(header, nullptr);
+    a.tapOn(*header);
+    ASSERT_TRUE(a.runUntil([&] { return a.windowOf<DeedsWindow>() != nullptr; }, 10)) << "no deeds window";
+    a.run(1);
+    auto win = a.windowOf<DeedsWindow>();
+    win->list()->scrollToDisplayIndex(15, 0);
+    a.run(1);
+    auto* reward = shownByName(*win, "rewardBut");
+    ASSERT_NE(reward, nullptr);
+    const int shown = a.model().localPlayer->money;
+    const int accountId = a.model().localPlayer->userDbId;
+    const int stored = storedMoney(server.databasePath(), accountId);
+    a.tapOn(*reward);
+    a.run(1);
+    EXPECT_EQ(a.model().localPlayer->money, shown + 100);
+    EXPECT_EQ(shownByName(*win, "rewardBut"), nullptr) << "the row shows the claimed look";
+    EXPECT_NE(shownByName(*win, "shareBut"), nullptr);
+    a.shot("05-deed-collected");
+    // Asked again directly, the server pays nothing more.
+    ASSERT_TRUE(a.runUntil([&] { return storedMoney(server.databasePath(), accountId) == stored + 100; }, 5));
+    a.container()->eventBus()->dispatchEventWith(AppEvent::LOAD_DEEDS_REQ);
+    a.run(1);
+
+    settings.unset("gameServerPort");
+    settings.unset(runtime::Settings::DATA_FOLDER);
 }
 
 }  // namespace
