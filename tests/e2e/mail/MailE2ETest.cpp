@@ -110,16 +110,26 @@ void addGift(const std::string& db, int accountId) {
     sqlite3_close(h);
 }
 
+// The app's store in the server's folder and its client pointed at the server, while it lives.
+struct PointedAt {
+    explicit PointedAt(const itest::ServerProcess& server) {
+        auto& settings = runtime::Settings::global();
+        fs::create_directories(server.dir() / "data");
+        settings.set(runtime::Settings::DATA_FOLDER, (server.dir() / "data").string());
+        settings.set("gameServerPort", std::to_string(server.port()));
+    }
+    ~PointedAt() {
+        runtime::Settings::global().unset("gameServerPort");
+        runtime::Settings::global().unset(runtime::Settings::DATA_FOLDER);
+    }
+};
+
 TEST(MailE2E, AnAdministratorsMessageAndAGiftReachTheMailWindow) {
     const fs::path settingsFile =
         fs::temp_directory_path() / ("king-e2e-mail-" + std::to_string(::getpid()) + ".json");
     std::ofstream(settingsFile) << R"({"giftPrices": [{"id": 7, "price": 300}]})";
     itest::ServerProcess server({"--settings", settingsFile.string(), "--admin-message", kAdmin});
-    auto& settings = runtime::Settings::global();
-    fs::create_directories(server.dir() / "data");
-    settings.set(runtime::Settings::DATA_FOLDER, (server.dir() / "data").string());
-    settings.set("gameServerPort", std::to_string(server.port()));
-
+    PointedAt pointed(server);
     App a;
     ASSERT_TRUE(a.runUntil([&] { return a.game().isInLobby() && a.model().localPlayer; }, 90)) << "no lobby";
     ASSERT_TRUE(a.runUntil([&] { return a.find("mailButton") != nullptr; }, 10)) << "no mail button";
@@ -170,19 +180,13 @@ TEST(MailE2E, AnAdministratorsMessageAndAGiftReachTheMailWindow) {
     a.shot("03-gift-collected");
     EXPECT_EQ(storedMoney(server.databasePath(), accountId), stored + 300);
 
-    settings.unset("gameServerPort");
-    settings.unset(runtime::Settings::DATA_FOLDER);
     std::error_code ec;
     fs::remove(settingsFile, ec);
 }
 
 TEST(MailE2E, APlayTheServerSawCompletesADeedWhoseGiftIsCollectedOnce) {
     itest::ServerProcess server;
-    auto& settings = runtime::Settings::global();
-    fs::create_directories(server.dir() / "data");
-    settings.set(runtime::Settings::DATA_FOLDER, (server.dir() / "data").string());
-    settings.set("gameServerPort", std::to_string(server.port()));
-
+    PointedAt pointed(server);
     App a;
     ASSERT_TRUE(a.runUntil([&] { return a.game().isInLobby() && a.model().localPlayer; }, 90)) << "no lobby";
     a.run(1);
@@ -224,9 +228,6 @@ TEST(MailE2E, APlayTheServerSawCompletesADeedWhoseGiftIsCollectedOnce) {
     ASSERT_TRUE(a.runUntil([&] { return storedMoney(server.databasePath(), accountId) == stored + 100; }, 5));
     a.container()->eventBus()->dispatchEventWith(AppEvent::LOAD_DEEDS_REQ);
     a.run(1);
-
-    settings.unset("gameServerPort");
-    settings.unset(runtime::Settings::DATA_FOLDER);
 }
 
 }  // namespace
