@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "server/Graph.h"
 #include "server/HttpFront.h"
+#include "server/Mail.h"
 #include "server/Network.h"
 #include "server/Storage.h"
 #include "server/Tunnel.h"
@@ -25,7 +27,9 @@ void usage() {
                  "  --https-port N   HTTPS port of the same front (0: any free port)\n"
                  "  --db FILE        SQLite database file\n"
                  "  --seed N         fixed seed for the random source (tests only)\n"
-                 "  --simulate N     play N matches with four server bots, print matches per second, exit\n";
+                 "  --simulate N     play N matches with four server bots, print matches per second, exit\n"
+                 "  --admin-message JSON  an administrators' message every account gets once, as one\n"
+                 "                   element of the settings' adminMessages (may be given again)\n";
 }
 
 bool number(const char* text, long min, long max, long& out) {
@@ -68,6 +72,7 @@ unsigned short listenHttps(server::HttpFront& http, const server::Settings& sett
 int main(int argc, char** argv) {
     std::string settingsPath, dbPath;
     long port = -1, httpPort = -1, httpsPort = -1, seed = -1, simulate = -1;
+    std::vector<server::AdminMessageSettings> adminMessages;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -84,6 +89,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--https-port" && (v = value()) && number(v, 0, 65535, httpsPort)) {
         } else if (arg == "--seed" && (v = value()) && number(v, 0, 0x7fffffffL, seed)) {
         } else if (arg == "--simulate" && (v = value()) && number(v, 1, 1000000, simulate)) {
+        } else if (arg == "--admin-message" && (v = value())) {
+            std::string error;
+            auto m = server::adminMessageFromJson(v, error);
+            if (!m) {
+                std::cerr << "king-server: --admin-message: " << error << "\n";
+                return 2;
+            }
+            adminMessages.push_back(std::move(*m));
         } else {
             std::cerr << "king-server: bad argument '" << arg << "'\n";
             usage();
@@ -112,6 +125,8 @@ int main(int argc, char** argv) {
         if (httpPort >= 0) settings.httpPort = static_cast<int>(httpPort);
         if (httpsPort >= 0) settings.httpsPort = static_cast<int>(httpsPort);
         if (!dbPath.empty()) settings.databasePath = dbPath;
+        settings.adminMessages.insert(settings.adminMessages.end(), adminMessages.begin(),
+                                      adminMessages.end());
 
         server::Storage storage(settings.databasePath);
         storage.setErrorReportLimit(settings.errorReportsMaxBytes);

@@ -7,6 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "server/Deeds.h"
+#include "server/Mail.h"
+
 namespace server {
 
 namespace {
@@ -263,6 +266,28 @@ void applyJson(const json& root, Settings& s) {
         read(*t, "runningSeconds", s.tournament.runningSeconds, 1);
         read(*t, "resultsSeconds", s.tournament.resultsSeconds, 1);
     }
+    if (const json* d = array(root, "deeds")) {
+        s.deeds.clear();
+        for (const auto& e : *d) {
+            if (!e.is_object()) continue;
+            DeedSettings ds;
+            read(e, "id", ds.id);
+            read(e, "type", ds.type);
+            read(e, "goal", ds.goal, 1);
+            read(e, "gift", ds.gift);
+            s.deeds.push_back(ds);
+        }
+    }
+    if (const json* a = array(root, "adminMessages")) {
+        for (const auto& e : *a) {
+            std::string error;
+            if (auto m = adminMessageFromJson(e.dump(), error)) {
+                s.adminMessages.push_back(std::move(*m));
+            } else {
+                warn("adminMessages", error.c_str());
+            }
+        }
+    }
     read(root, "tickSeconds", s.tickSeconds, 0.01, 5.0);
     read(root, "roomTimeScale", s.roomTimeScale, 0.001, 10.0);
     read(root, "betweenGamesSeconds", s.betweenGamesSeconds, 3.0, 600.0);
@@ -326,6 +351,7 @@ Settings Settings::defaults() {
     s.levelThresholds = {100,   250,   450,   700,   1000,  1400,  1900,  2500,  3200,   4000,
                          5000,  6200,  7600,  9200,  11000, 13000, 15500, 18500, 22000,  26000,
                          31000, 37000, 44000, 52000, 61000, 71000, 82000, 94000, 107000, 121000};
+    s.deeds = defaultDeedCatalogue();
     s.testIdentities = {{"test-token-ayse", "100001", "Ayse Yilmaz", ""},
                         {"test-token-mehmet", "100002", "Mehmet Kaya", ""},
                         {"test-token-john", "100003", "John Smith", ""},

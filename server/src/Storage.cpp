@@ -197,6 +197,11 @@ CREATE TABLE IF NOT EXISTS tournament_entries (
     claimed INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (cycle, account_id)
 );
+CREATE TABLE IF NOT EXISTS mail_admin_sent (
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    message_key TEXT NOT NULL,
+    PRIMARY KEY (account_id, message_key)
+);
 CREATE TABLE IF NOT EXISTS ad_rewards (
     account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
     day INTEGER NOT NULL,
@@ -473,14 +478,14 @@ void Storage::setDeed(int accountId, const DeedRow& d) {
 
 std::vector<DeedRow> Storage::deedsOf(int accountId) {
     Statement st(*this,
-                 "SELECT deed_id, type, progress, goal, gift, complete, reward_claimed FROM deeds WHERE "
-                 "account_id = ? "
+                 "SELECT deed_id, type, progress, goal, gift, complete, reward_claimed, rowid FROM deeds "
+                 "WHERE account_id = ? "
                  "ORDER BY deed_id");
     st.bind(1, accountId);
     std::vector<DeedRow> out;
     while (st.step()) {
         out.push_back({st.integer(0), st.integer(1), st.integer(2), st.integer(3), st.integer(4),
-                       st.boolean(5), st.boolean(6)});
+                       st.boolean(5), st.boolean(6), st.integer(7)});
     }
     return out;
 }
@@ -639,6 +644,55 @@ std::vector<GraphPost> Storage::graphPosts() {
     Statement st(*this, "SELECT id, created_at, fb_id, kind, body FROM graph_posts ORDER BY id");
     while (st.step()) out.push_back({st.int64(0), st.int64(1), st.text(2), st.text(3), st.text(4)});
     return out;
+}
+
+// --- mail and deeds -----------------------------------------------------------------------------
+
+std::optional<MailRow> Storage::mailMessage(int accountId, int messageId) {
+    Statement st(*this,
+                 "SELECT id, type, sender_id, time_sent, data, read FROM mail WHERE id = ? AND account_id = ?");
+    st.bind(1, messageId).bind(2, accountId);
+    if (!st.step()) return std::nullopt;
+    return MailRow{st.integer(0), st.integer(1), st.integer(2), st.int64(3), st.text(4), st.boolean(5)};
+}
+
+bool Storage::deleteMail(int accountId, int messageId) {
+    bool gone = false;
+    transaction([&] {
+        Statement st(*this, "DELETE FROM mail WHERE id = ? AND account_id = ?");
+        st.bind(1, messageId).bind(2, accountId).run();
+        gone = sqlite3_changes(db_) == 1;
+    });
+    return gone;
+}
+
+void Storage::markMailRead(int accountId) {
+    transaction([&] {
+        Statement st(*this, "UPDATE mail SET read = 1 WHERE account_id = ? AND read = 0");
+        st.bind(1, accountId).run();
+    });
+}
+
+bool Storage::markAdminMessageSent(int accountId, const std::string& key) {
+    bool fresh = false;
+    transaction([&] {
+        Statement st(*this, "INSERT OR IGNORE INTO mail_admin_sent(account_id, message_key) VALUES (?, ?)");
+        st.bind(1, accountId).bind(2, key).run();
+        fresh = sqlite3_changes(db_) == 1;
+    });
+    return fresh;
+}
+
+bool Storage::claimDeed(int accountId, int userDeedId) {
+    bool claimed = false;
+    transaction([&] {
+        Statement st(*this,
+                     "UPDATE deeds SET reward_claimed = 1 WHERE rowid = ? AND account_id = ? AND complete = 1 "
+                     "AND reward_claimed = 0");
+        st.bind(1, userDeedId).bind(2, accountId).run();
+        claimed = sqlite3_changes(db_) == 1;
+    });
+    return claimed;
 }
 
 }  // namespace server

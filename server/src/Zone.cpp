@@ -60,6 +60,12 @@ Zone::Zone(const Settings& settings, Storage& storage, Clock clock, Random& rand
       accounts_(storage, settings, std::move(clock), random),
       purchases_(settings, storage, [this] { return accounts_.now(); }),
       transport_(transport),
+      deeds_(storage, settings,
+             [this](int a, const std::string& c, net::ServerObject p) { pushToAccount(a, c, std::move(p)); },
+             [this](int a, int coins) { return creditCoins(a, coins); }),
+      mail_(storage, settings, deeds_,
+            [this](int a, const std::string& c, net::ServerObject p) { pushToAccount(a, c, std::move(p)); },
+            [this](int a, int coins) { return creditCoins(a, coins); }, [this] { return accounts_.now(); }),
       logs_(settings.logIntervalSeconds) {}
 
 bool TokenBucket::take(double perSecond, int burst, std::chrono::steady_clock::time_point now) {
@@ -236,6 +242,7 @@ void Zone::handleLogin(Session& s, const net::Message& m) {
     s.guest = a.guest;
     accountSessions_[a.id] = s.id;
 
+    mail_.deliverAdminMessages(a.id);
     net::Message ok;
     ok.kind = net::MessageKind::LoginOk;
     ok.command = settings_.zone;
@@ -266,6 +273,8 @@ void Zone::handleLogin(Session& s, const net::Message& m) {
         fb.putUtfString("fbAvatar", a.fbAvatar);
         reply(s.id, "FB_LOGIN_RESPONSE", std::move(fb));
     }
+    deeds_.reach(a.id, DeedKind::Friends, static_cast<std::int64_t>(storage_.friendIdsOf(a.id).size()));
+    deeds_.reach(a.id, DeedKind::Coins, a.money);
     log("session " + std::to_string(s.id) + ": " + a.userName + (a.guest ? " (guest)" : "") + " logged in");
 }
 
@@ -439,6 +448,8 @@ void Zone::handleZoneRequest(Session& s, const net::Message& m) {
         miniGame(s, MiniGame::Wheel);
     } else if (c == "GET_AD_REWARD") {
         adReward(s);
+    } else if (mail_.handle(s.accountId, s.guest, c, m.params) || deeds_.handle(s.accountId, c, m.params)) {
+        // mail and deeds
     } else {
         warn(s, "unknown", "unknown zone command '" + escapeForLog(c) + "'");
         pushError(s.id, errors::kUnknownCommand);
@@ -552,6 +563,7 @@ void Zone::miniGame(Session& s, MiniGame game) {
         pushError(s.id, p.error);
         return;
     }
+    deeds_.count(s.accountId, DeedKind::MiniGame);
     net::ServerObject o;
     o.putInt("price", p.price);
     o.putInt("moneyReward", p.outcome.reward);
@@ -748,7 +760,27 @@ std::optional<AccountTotals> Zone::applyRewards(int accountId, int moneyDelta, i
     auto r = accounts_.applyRewards(accountId, moneyDelta, experienceDelta);
     if (!r) return std::nullopt;
     if (r->levelsGained > 0) pushLevelUp(accountId, *r);
+    deeds_.reach(accountId, DeedKind::Coins, r->money);
     return AccountTotals{r->money, r->experience, r->band.level};
+}
+
+// --- mail and deeds ----------------------------------------------------------------------------
+
+void Zone::matchPlayed(int accountId, bool won) {
+    deeds_.count(accountId, DeedKind::MatchPlayed);
+    if (won) deeds_.count(accountId, DeedKind::MatchWon);
+}
+
+void Zone::pushToAccount(int accountId, const std::string& command, net::ServerObject params) {
+    const SessionId session = sessionOfAccount(accountId);
+    if (session != kNoSession) reply(session, command, std::move(params));
+}
+
+std::optional<int> Zone::creditCoins(int accountId, int coins) {
+    auto r = accounts_.applyRewards(accountId, coins, 0);
+    if (!r) return std::nullopt;
+    deeds_.reach(accountId, DeedKind::Coins, r->money);
+    return r->money;
 }
 
 }  // namespace server

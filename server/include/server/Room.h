@@ -62,6 +62,11 @@ public:
     virtual const Settings& settings() const = 0;
     // A uniformly random 64-bit value from the server's generator (seedable for tests).
     virtual std::uint64_t random() = 0;
+    // A human seat's match came to its end (after its rewards were applied).
+    virtual void matchPlayed(int accountId, bool won) {
+        (void)accountId;
+        (void)won;
+    }
 };
 
 class Room {

@@ -65,6 +65,23 @@ struct TournamentSettings {
     std::int64_t resultsSeconds = 1800;
 };
 
+// One deed of the catalogue: its id (0 to 18: the packaged texts and badges), the kind of
+// progress it counts (server::DeedKind), the progress needed and the coins its gift pays.
+struct DeedSettings {
+    int id = 0;
+    int type = 0;
+    int goal = 1;
+    int gift = 0;
+};
+
+// An administrators' message every account gets once: `key` tells one message from another, so
+// an account that had it (or deleted it) does not get it again; `data` is the payload's JSON text.
+struct AdminMessageSettings {
+    std::string key;
+    int type = 10;
+    std::string data;
+};
+
 // The HTTP tunnel for clients whose socket connection fails.
 struct TunnelSettings {
     // A session that no request has reached for this long ends like a dropped connection.
@@ -132,6 +149,8 @@ struct Settings {
     bool delegateBotMoves = false;
     std::size_t maxFrameBytes = 1 << 20;
     TunnelSettings tunnel;
+    std::vector<DeedSettings> deeds;  // the deed catalogue; the defaults hold ids 0 to 18
+    std::vector<AdminMessageSettings> adminMessages;
 
     // What one peer may cost before it has shown who it is, and what all of them may cost together.
     // The game's clients all come from one address on a local setup, so the per-address cap is

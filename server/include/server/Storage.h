@@ -67,6 +67,7 @@ struct DeedRow {
     int gift = 0;
     bool complete = false;
     bool rewardClaimed = false;
+    int userDeedId = 0;  // the row's own id: the key of a gift collection
 };
 
 struct TournamentEntry {
@@ -162,6 +163,15 @@ public:
     std::vector<GraphPost> graphPosts();
 
     int schemaVersion();
+
+    // Mail and deeds: every call names the owning account, and touches nothing of another.
+    std::optional<MailRow> mailMessage(int accountId, int messageId);
+    bool deleteMail(int accountId, int messageId);  // false: no such message in that box
+    void markMailRead(int accountId);
+    // True the first time the key is marked for the account.
+    bool markAdminMessageSent(int accountId, const std::string& key);
+    // Marks a complete, unclaimed deed claimed; false when it is not one of the account's.
+    bool claimDeed(int accountId, int userDeedId);
 
 private:
     class Statement;

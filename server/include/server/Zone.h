@@ -14,7 +14,9 @@
 
 #include "net/Codec.h"
 #include "server/Accounts.h"
+#include "server/Deeds.h"
 #include "server/LogLimiter.h"
+#include "server/Mail.h"
 #include "server/Purchases.h"
 #include "server/Room.h"
 
@@ -65,11 +67,15 @@ public:
     std::optional<AccountTotals> applyRewards(int accountId, int moneyDelta, int experienceDelta) override;
     const Settings& settings() const override { return settings_; }
     std::uint64_t random() override { return random_.next(); }
+    void matchPlayed(int accountId, bool won) override;
 
     // Introspection for tests and the load tool.
     std::size_t sessionCount() const { return sessions_.size(); }
     std::size_t roomCount() const { return rooms_.size(); }
     Accounts& accounts() { return accounts_; }
+    // The deeds and the mailboxes, for the commands of other features (gifts, profiles, sign-ups).
+    Deeds& deeds() { return deeds_; }
+    Mail& mail() { return mail_; }
 
     // The login reply for an account, as its next login would carry it.
     net::ServerObject loginData(const Account& account, const std::string& newDeviceId, int fbLinkReward,
@@ -126,6 +132,11 @@ private:
     Purchases purchases_;
     Transport& transport_;
     RoomFactory roomFactory_;
+    // A push to an account's session, when it has one.
+    void pushToAccount(int accountId, const std::string& command, net::ServerObject params);
+    std::optional<int> creditCoins(int accountId, int coins);
+    Deeds deeds_;
+    Mail mail_;
     std::unordered_map<SessionId, Session> sessions_;
     std::unordered_map<int, SessionId> accountSessions_;
     std::map<int, std::unique_ptr<Room>> rooms_;

@@ -210,6 +210,9 @@ void KingRoom::settleMatch() {
         // The fee and the prize go to storage in the same moment as the update that shows them.
         if (seat.human) applyRewards(seat.accountId, seat.moneyReward - info().entryFee, seat.xpReward);
     }
+    for (const Seat& seat : seats_) {
+        if (seat.human) context().matchPlayed(seat.accountId, seat.isWinner);
+    }
 }
 
 void KingRoom::decideDelegation() {

@@ -139,6 +139,8 @@ void Kit::reset() {
     appModel->campaignUpdated = false;
     appModel->web = false;
     game->loginData = LoginData{};
+    mail->initialized = false;
+    mail->newMessages = false;
     localData->saveValue("SHOP_SHOWN", "1");
     if (locale->currentLocale() != "en") locale->setLocale(1);
 }

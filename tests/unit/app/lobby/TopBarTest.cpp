@@ -161,13 +161,12 @@ TEST_F(TopBarTest, ABadgeThatShortensNamesKeepsTheFirstNameAndAnInitial) {
 
 TEST_F(TopBarTest, MailButtonFlashesForTwentyTwoSecondsWhenMailIsUnread) {
     Kit& k = kit();
-    k.game->loginData.newMessages = 0;
+    k.mail->applyLoginCount(0);
     build();
     ASSERT_TRUE(hud->mailButton());
     EXPECT_FALSE(hud->mailFlashing());
 
-    k.game->loginData.newMessages = 3;
-    k.mail->dispatchEventWith(AppEvent::MODEL_UPDATED);
+    k.mail->onMailNotif();
     auto skin = std::dynamic_pointer_cast<display::Image>(hud->mailButton()->defaultSkin());
     run(1.0);
     EXPECT_EQ(skin->color(), Hud::MAIL_FLASH_TINT);
@@ -222,7 +221,7 @@ TEST_F(TopBarTest, AnotherFlagSwitchesTheLanguage) {
 
 TEST_F(TopBarTest, IconButtonsRaiseTheirEventsAndTheToggleSetsTheSound) {
     Kit& k = kit();
-    k.game->loginData.newMessages = 0;
+    k.mail->applyLoginCount(0);
     k.sound->setSound(true);
     build();
     int* deeds = count(AppEvent::LOAD_DEEDS_REQ);

@@ -36,6 +36,7 @@ public:
         return AccountTotals{};
     }
     const Settings& settings() const override { return cfg; }
+    void matchPlayed(int accountId, bool won) override { played.emplace_back(accountId, won); }
     std::uint64_t random() override {
         ++draws;
         return source ? source() : 99;
@@ -43,6 +44,7 @@ public:
 
     std::vector<Sent> sent;
     std::vector<Reward> rewards;
+    std::vector<std::pair<int, bool>> played;  // the matches reported for the deeds
     std::map<SessionId, MemberInfo> members;
     std::function<std::uint64_t()> source;
     int draws = 0;
@@ -150,6 +152,8 @@ TEST_F(KingRoomTest, WholeMatch_RewardsGoToStorageWithTheFirstMatchCompleteUpdat
     for (std::size_t i = 0; i < ctx.rewards[0].sentBefore; ++i)
         EXPECT_NE(ctx.sent[i].params.getUtfString("state"), "MATCH_COMPLETE");
     EXPECT_EQ(room->match().rejectedServerMoves(), 0);
+    // The human seat's match is reported once, with its outcome; bot seats are not.
+    EXPECT_EQ(ctx.played, (std::vector<std::pair<int, bool>>{{501, won}}));
     // Leaving after the result costs nothing more.
     room->leave(kAda);
     EXPECT_EQ(ctx.rewards.size(), 1u);
@@ -362,6 +366,7 @@ TEST_F(KingRoomTest, LeavingMidMatchCostsTheFee_TheSeatGoesToANewBot) {
     room->leave(kBob);
     ASSERT_EQ(ctx.rewards.size(), 1u);
     EXPECT_EQ(ctx.rewards[0], (Reward{502, -100, 0, 0}));
+    EXPECT_TRUE(ctx.played.empty()) << "a match given up is not one played";
     const auto update = to(kAda, "MODEL_UPDATED", before);
     ASSERT_FALSE(update.empty());
     EXPECT_TRUE(seat(update.back().params, 1).getBool("isBot"));

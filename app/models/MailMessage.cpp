@@ -1,0 +1,68 @@
+#include "models/MailMessage.h"
+
+#include <ctime>
+
+#include "net/ServerObject.h"
+
+namespace {
+
+void readParams(const nlohmann::json& params, std::vector<std::string>& out) {
+    if (!params.is_array()) return;
+    for (const auto& p : params) {
+        if (!p.is_object()) continue;
+        const auto type = p.find("type");
+        const auto value = p.find("value");
+        if (type == p.end() || !type->is_string() || value == p.end()) continue;
+        if (*type == "timestamp" && value->is_number()) {
+            out.push_back(MailMessage::dateText(value->get<std::int64_t>()));
+        } else if (*type == "string" && value->is_string()) {
+            out.push_back(value->get<std::string>());
+        }
+        // Any other element is skipped: the ones behind it move up a place.
+    }
+}
+
+}  // namespace
+
+void MailMessage::initFrom(const net::ServerObject& obj) {
+    messageId = obj.getInt("messageId");
+    type = obj.getInt("type");
+    timeSent = std::chrono::system_clock::time_point(std::chrono::milliseconds(obj.getInt("timeSent")));
+    if (const std::string* v = obj.tryGetUtfString("fbName")) fbName = *v;
+    if (const std::string* v = obj.tryGetUtfString("fbId")) fbId = *v;
+    senderId_ = obj.getInt("senderId");
+    data.reset();
+    translateId.clear();
+    translateParams.clear();
+    const std::string* text = obj.tryGetUtfString("data");
+    if (!text) return;
+    nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return;
+    if (auto id = parsed.find("translateId"); id != parsed.end() && id->is_string()) translateId = *id;
+    if (auto params = parsed.find("translateParams"); params != parsed.end())
+        readParams(*params, translateParams);
+    data = std::move(parsed);
+}
+
+std::string MailMessage::senderName() const {
+    if (fbName) return *fbName;
+    return "Guest" + std::to_string(senderId_);
+}
+
+std::optional<std::int32_t> MailMessage::giftId() const {
+    if (!data) return std::nullopt;
+    auto it = data->find("giftId");
+    if (it == data->end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<std::int32_t>();
+}
+
+std::string MailMessage::dateText(std::int64_t secondsSinceEpoch) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return {};
+    return std::string(kDays[local.tm_wday % 7]) + " " + kMonths[local.tm_mon % 12] + " " +
+           std::to_string(local.tm_mday) + " " + std::to_string(local.tm_year + 1900);
+}
