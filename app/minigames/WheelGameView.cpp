@@ -1,0 +1,71 @@
+#include "minigames/WheelGameView.h"
+
+#include "controllers/AssetsController.h"
+#include "controllers/LayoutController.h"
+#include "controllers/ParticlesController.h"
+#include "display/Image.h"
+#include "events/AppEvent.h"
+#include "minigames/LuckyWheel.h"
+#include "minigames/MiniGameReply.h"
+#include "models/AppModel.h"
+#include "tween/Manager.h"
+
+namespace {
+constexpr double kLogoFade = 0.8, kLogoDelay = 0.5, kFade = 0.2;
+constexpr double kCoinsFrom = 0.37, kWinButtonsAt = 3, kButtonsAt = 1.5;
+}  // namespace
+
+WheelGameView::WheelGameView(std::optional<display::Rectangle> layoutRect) : BaseView(layoutRect) {
+    _viewAssetIds = {"./dynamic/wheel.xml", "./dynamic/wheel.png"};
+}
+
+void WheelGameView::create() {
+    if (!MiniGameReply::wheelFits(*appModel)) return MiniGameReply::refuse(*this, "wheel");
+    setBackground("wheelBg");
+
+    auto logo = assets->getImage("luckyWheelLogo");
+    logo->setName("luckyWheelLogo");
+    layout->propWidthScale(*logo, nullptr, 100);
+    logo->setPosition(0, 0);
+    addChild(logo);
+    tween::Vars v;
+    v.delay = kLogoDelay;
+    addTween(tween::from(logo, kLogoFade, {{"alpha", 0}}, v));
+
+    wheel_ = std::make_shared<LuckyWheel>();
+    wheel_->setName("luckyWheel");
+    addChild(wheel_);
+    wheel_->create();
+    layout->propWidthScale(*wheel_, nullptr, WHEEL_WIDTH);
+    wheel_->finishCreate();
+    wheel_->setPosition(static_cast<float>(layout->relX(50)), static_cast<float>(layout->relY(100)));
+    wheel_->onSpinComplete([this] { onSpinComplete(); });
+
+    setClipRect(display::Rectangle{0, 0, static_cast<float>(layout->relWidth(100)),
+                                   static_cast<float>(layout->relHeight(100))});
+    addTween(tween::from(shared_from_this(), kFade, {{"alpha", 0}}));
+}
+
+void WheelGameView::onSpinComplete() {
+    if (destroyed()) return;
+    if (appModel->moneyReward > 0) {
+        AppEvent gained(AppEvent::MONEY_GAINED);
+        dispatcher->dispatchEvent(gained);
+        if (particleController) {
+            const display::Point from{static_cast<float>(layout->relX(50)),
+                                      static_cast<float>(layout->relY(100) - kCoinsFrom * wheel_->height())};
+            particleController->animateParticles(localToGlobal(from), localToGlobal({0, 0}), "coin");
+        }
+    }
+    const double buttonsAt = appModel->moneyReward > 0 ? kWinButtonsAt : kButtonsAt;
+    addTween(tween::delayedCall(buttonsAt,
+                                [this] {
+                                    if (!closing_) showButtons(AppEvent::WHEEL_GAME_REQ);
+                                },
+                                {this, "buttons"}));
+}
+
+void WheelGameView::resetGame() {
+    if (!MiniGameReply::wheelFits(*appModel)) return MiniGameReply::refuse(*this, "wheel");
+    if (wheel_) wheel_->resetWheel();
+}
