@@ -48,7 +48,9 @@ void WheelGameView::create() {
 
 void WheelGameView::onSpinComplete() {
     if (destroyed()) return;
-    if (appModel->moneyReward > 0) {
+    // Crediting empties the pending reward: the win is read once, before it.
+    const bool won = appModel->moneyReward > 0;
+    if (won) {
         AppEvent gained(AppEvent::MONEY_GAINED);
         dispatcher->dispatchEvent(gained);
         if (particleController) {
@@ -57,7 +59,7 @@ void WheelGameView::onSpinComplete() {
             particleController->animateParticles(localToGlobal(from), localToGlobal({0, 0}), "coin");
         }
     }
-    const double buttonsAt = appModel->moneyReward > 0 ? kWinButtonsAt : kButtonsAt;
+    const double buttonsAt = won ? kWinButtonsAt : kButtonsAt;
     addTween(tween::delayedCall(buttonsAt,
                                 [this] {
                                     if (!closing_) showButtons(AppEvent::WHEEL_GAME_REQ);
