@@ -12,6 +12,7 @@
 #include "events/AppEvent.h"
 #include "events/ParticleEvent.h"
 #include "minigames/MiniGameReply.h"
+#include "minigames/MiniGameTitle.h"
 #include "minigames/ScratchCard.h"
 #include "models/AppModel.h"
 #include "tween/Manager.h"
@@ -27,6 +28,7 @@ constexpr double kRows[] = {4.6, 17.5, 30.4, 43.4, 56.5, 69.8, 82.7, 95.7};
 constexpr double kOpenAllWidth = 20, kOpenAllHeight = 10, kOpenAllRight = 3, kOpenAllBottom = 2;
 constexpr double kOpenAllBack = 0.4;
 constexpr int kPulse = 3, kWinPulse = 10;
+const display::Rectangle kTitlePlaque{6.67f, 10, 86.67f, 80};
 }  // namespace
 
 ScratchGameView::ScratchGameView(std::optional<display::Rectangle> layoutRect) : BaseView(layoutRect) {
@@ -53,8 +55,12 @@ void ScratchGameView::create() {
 }
 
 void ScratchGameView::drawTitle() {
-    auto title = assets->getImage("scratchTitle");
+    auto title = std::make_shared<display::Sprite>();
     title->setName("scratchTitle");
+    auto pic = assets->getImage("scratchTitle");
+    title->addChild(pic);
+    title->addChild(
+        MiniGameTitle::make(*this, "T_ScratchTitle", {0, 0, pic->width(), pic->height()}, kTitlePlaque));
     addChild(title);
     layout->putInRect(*title, {28, 2, 70, 19}, nullptr, kCardMargin, kCardMargin);
     tween::Vars v;

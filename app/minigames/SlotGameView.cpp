@@ -10,6 +10,7 @@
 #include "events/AppEvent.h"
 #include "events/ParticleEvent.h"
 #include "minigames/MiniGameReply.h"
+#include "minigames/MiniGameTitle.h"
 #include "minigames/Reel.h"
 #include "minigames/SlotSpinButton.h"
 #include "minigames/SlotsSymbol.h"
@@ -24,6 +25,7 @@ const display::Rectangle kSpinButRect{45, 71.6f, 21.3f, 17.1f};
 constexpr double kPrizeSize = 5, kPrizeWidth = 6.1, kPrizeHeight = 6, kPrizeLeft = 10.7, kPrizeRaise = 3.6;
 constexpr double kRows[] = {7.2, 14.7, 22.3, 29.7, 37.1, 44.5, 52, 59.4, 67.1, 74.4};
 constexpr double kFade = 0.2;
+const display::Rectangle kTitlePlaque{21, 2.78f, 78, 15.7f};
 constexpr double kSpinSoundAt = 0.4, kSpinSoundTime = 4, kFirstReel = 0.3, kReelStep = 0.3, kStopStep = 0.5;
 constexpr int kShakeFrames = 3;
 constexpr double kShakeHeight = 1, kShakeMod = 0.7;
@@ -70,6 +72,8 @@ void SlotGameView::create() {
     front->setTouchable(false);
     layout->setToRectangle(*front, {0, 0, 100, 100}, &backLocal);
     machine_->addChild(front);
+    machine_->addChild(
+        MiniGameTitle::make(*this, "T_SlotTitle", front->getBounds(machine_.get()), kTitlePlaque));
 
     spinBut_ = std::make_shared<SlotSpinButton>();
     spinBut_->setName("spinBut");

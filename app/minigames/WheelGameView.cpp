@@ -7,11 +7,14 @@
 #include "events/AppEvent.h"
 #include "minigames/LuckyWheel.h"
 #include "minigames/MiniGameReply.h"
+#include "minigames/MiniGameTitle.h"
 #include "models/AppModel.h"
 #include "tween/Manager.h"
+#include "ui/Label.h"
 
 namespace {
 constexpr double kLogoFade = 0.8, kLogoDelay = 0.5, kFade = 0.2;
+const display::Rectangle kTitlePlaque{2.08f, 11.5f, 39.6f, 65.4f};
 constexpr double kCoinsFrom = 0.37, kWinButtonsAt = 3, kButtonsAt = 1.5;
 }  // namespace
 
@@ -23,8 +26,12 @@ void WheelGameView::create() {
     if (!MiniGameReply::wheelFits(*appModel)) return MiniGameReply::refuse(*this, "wheel");
     setBackground("wheelBg");
 
-    auto logo = assets->getImage("luckyWheelLogo");
+    auto logo = std::make_shared<display::Sprite>();
     logo->setName("luckyWheelLogo");
+    auto pic = assets->getImage("luckyWheelLogo");
+    logo->addChild(pic);
+    logo->addChild(
+        MiniGameTitle::make(*this, "T_WheelTitle", {0, 0, pic->width(), pic->height()}, kTitlePlaque));
     layout->propWidthScale(*logo, nullptr, 100);
     logo->setPosition(0, 0);
     addChild(logo);
