@@ -36,7 +36,8 @@ ScratchGameView::ScratchGameView(std::optional<display::Rectangle> layoutRect) :
 }
 
 void ScratchGameView::create() {
-    if (!MiniGameReply::scratchFits(*appModel)) return MiniGameReply::refuse(*this, "scratch");
+    if (!appModel || !MiniGameReply::scratchFits(*appModel)) return MiniGameReply::refuse(*this, "scratch");
+    built_ = true;
     playing_ = true;
     auto bg = assets->getImage("scratchBg");
     bg->setName("scratchBg");
@@ -196,6 +197,8 @@ void ScratchGameView::win() {
 }
 
 void ScratchGameView::resetGame() {
+    // A reply that comes while the screen still loads is played by its create.
+    if (!built_) return;
     if (!MiniGameReply::scratchFits(*appModel)) return MiniGameReply::refuse(*this, "scratch");
     for (const auto& card : cards_) {
         card->destroy();

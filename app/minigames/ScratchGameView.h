@@ -38,4 +38,5 @@ private:
     std::shared_ptr<BaseButton> openAllBut_;
     int cardsOpened_ = 0, winningOpened_ = 0;
     bool playing_ = false;
+    bool built_ = false;
 };

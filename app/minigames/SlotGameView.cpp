@@ -38,7 +38,8 @@ SlotGameView::SlotGameView(std::optional<display::Rectangle> layoutRect) : BaseV
 }
 
 void SlotGameView::create() {
-    if (!MiniGameReply::slotFits(*appModel)) return MiniGameReply::refuse(*this, "slot");
+    if (!appModel || !MiniGameReply::slotFits(*appModel)) return MiniGameReply::refuse(*this, "slot");
+    built_ = true;
     auto bg = assets->getImage("slotsBg");
     bg->setName("slotsBg");
     layout->propWidthScale(*bg, nullptr, 100);
@@ -200,6 +201,8 @@ void SlotGameView::onReelStop() {
 }
 
 void SlotGameView::resetGame() {
+    // A reply that comes while the screen still loads is played by its create.
+    if (!built_) return;
     if (!MiniGameReply::slotFits(*appModel)) return MiniGameReply::refuse(*this, "slot");
     for (const auto& reel : reels_)
         if (reel) reel->resetFinalSymbol();

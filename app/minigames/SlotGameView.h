@@ -41,4 +41,5 @@ private:
     std::shared_ptr<display::Image> glow_;
     int reelsSpinning_ = 0;
     bool closing_ = false;
+    bool built_ = false;
 };

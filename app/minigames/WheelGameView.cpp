@@ -23,7 +23,8 @@ WheelGameView::WheelGameView(std::optional<display::Rectangle> layoutRect) : Bas
 }
 
 void WheelGameView::create() {
-    if (!MiniGameReply::wheelFits(*appModel)) return MiniGameReply::refuse(*this, "wheel");
+    if (!appModel || !MiniGameReply::wheelFits(*appModel)) return MiniGameReply::refuse(*this, "wheel");
+    built_ = true;
     setBackground("wheelBg");
 
     auto logo = std::make_shared<display::Sprite>();
@@ -75,6 +76,8 @@ void WheelGameView::onSpinComplete() {
 }
 
 void WheelGameView::resetGame() {
+    // A reply that comes while the screen still loads is played by its create.
+    if (!built_) return;
     if (!MiniGameReply::wheelFits(*appModel)) return MiniGameReply::refuse(*this, "wheel");
     if (wheel_) wheel_->resetWheel();
 }

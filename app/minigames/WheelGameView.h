@@ -30,4 +30,5 @@ private:
 
     std::shared_ptr<LuckyWheel> wheel_;
     bool closing_ = false;
+    bool built_ = false;
 };

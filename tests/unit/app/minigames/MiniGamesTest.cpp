@@ -285,6 +285,22 @@ TEST_F(MiniGames, ASlotMachineLeftMidSpinIsNotTouchedByItsStopCall) {
     EXPECT_EQ(moneyGained, 0);
 }
 
+TEST_F(MiniGames, ALostConnectionMidGameLeavesForTheLobbyWithTheCoinsAsTheServerStoredThem) {
+    const std::int32_t before = player().money;
+    auto view = play<SlotGameView>(C_CommType::SLOT_GAME_RESP, slotReply({4, 4, 4}, 400));
+    ASSERT_TRUE(view);
+    view->spinButton()->press();
+    frames(2);
+    app().peer.drop();
+    ASSERT_TRUE(app().pumpUntil([&] { return !app().server->isConnected(); }));
+    frames(6);
+    EXPECT_EQ(app().game->overlayView(), nullptr) << "the lobby, not the game";
+    EXPECT_NE(app().window("connectionLostAlert"), nullptr);
+    // The win was never shown: it waits for the next login's figures, not credited here.
+    EXPECT_EQ(moneyGained, 0);
+    EXPECT_EQ(player().money, before - kPrice);
+}
+
 TEST_F(MiniGames, WheelFlickStrengthGivesTheExtraTurnsAndTheLandingEndsOnTheFinalAngle) {
     struct Flick {
         double speed;
