@@ -3,8 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Fixtures.h"
-#include "NavKit.h"
+#include "MiniGameKit.h"
 #include "constants/C_CommType.h"
 #include "controllers/LocaleController.h"
 #include "display/Stage.h"
@@ -26,36 +25,14 @@ struct Shots {
     NavApp& app;
     std::string suffix;
 
-    void frames(double seconds) {
-        for (double t = 0; t < seconds - 1e-9; t += 1.0 / 60) {
-            app.screenWindow->stage().advanceFrame(1.0 / 60);
-            app.advance(1.0 / 60);
-        }
-    }
+    void frames(double seconds) { navtest::frames(app, seconds); }
     void shot(const std::string& name) {
         const std::filesystem::path dir = std::filesystem::path(KING_TEST_OUTPUT_DIR) / "screenshots";
         std::filesystem::create_directories(dir);
         const auto path = dir / ("minigame_" + name + "_" + suffix + ".png");
         ASSERT_TRUE(app.screenWindow->renderToPng(path.string())) << path;
     }
-    template <class V>
-    std::shared_ptr<V> open(const std::string& reply, const ViewClass& cls, const net::ServerObject& params) {
-        app.game->miniGameClass = cls;
-        apptest::reply(*app.server, reply, params);
-        for (int i = 0; i < 600 && !(app.game->overlayView() && app.game->overlayView()->numChildren() > 0);
-             ++i)
-            frames(1.0 / 60);
-        return std::dynamic_pointer_cast<V>(app.game->overlayView());
-    }
 };
-
-net::ServerObject common(std::int32_t reward) {
-    return net::ServerObject()
-        .putInt("price", 100)
-        .putInt("moneyReward", reward)
-        .putLong("miniGameCooldown", 3600)
-        .putInt("miniGameType", 2);
-}
 
 TEST(MiniGameShots, EachGameBeforeDuringAndAfterInEveryLanguageAndShape) {
     for (const Screen& screen : {Screen{1280, 720, ""}, Screen{1560, 720, ""}}) {
@@ -70,8 +47,8 @@ TEST(MiniGameShots, EachGameBeforeDuringAndAfterInEveryLanguageAndShape) {
             Shots s{*app, std::string(LocaleController::LOCALES[static_cast<std::size_t>(lang)]) + "_" +
                               std::to_string(screen.width) + "x" + std::to_string(screen.height)};
 
-            auto scratch = s.open<ScratchGameView>(
-                C_CommType::SCRATCH_GAME_RESP, ViewClass::of<ScratchGameView>(),
+            auto scratch = play<ScratchGameView>(
+                *app, C_CommType::SCRATCH_GAME_RESP,
                 common(750)
                     .putIntArray("scratchPrizes", {100, 200, 300, 500, 750, 1000, 2500, 5000})
                     .putIntArray("scratchSymbols", {4, 1, 4, 0, 2, 6, 4, 7, 3})
@@ -91,8 +68,8 @@ TEST(MiniGameShots, EachGameBeforeDuringAndAfterInEveryLanguageAndShape) {
             s.shot("scratch_after");
             app->bus->dispatchEventWith(AppEvent::GOTO_LOBBY_REQ);
 
-            auto slot = s.open<SlotGameView>(
-                C_CommType::SLOT_GAME_RESP, ViewClass::of<SlotGameView>(),
+            auto slot = play<SlotGameView>(
+                *app, C_CommType::SLOT_GAME_RESP,
                 common(250)
                     .putIntArray("slotSymbols", {3, 3, 3})
                     .putIntArray("slotPrizes", {50, 100, 150, 250, 400, 600, 1000, 2000, 5000, 10000}));
@@ -106,8 +83,8 @@ TEST(MiniGameShots, EachGameBeforeDuringAndAfterInEveryLanguageAndShape) {
             s.shot("slot_after");
             app->bus->dispatchEventWith(AppEvent::GOTO_LOBBY_REQ);
 
-            auto wheel = s.open<WheelGameView>(
-                C_CommType::WHEEL_GAME_RESP, ViewClass::of<WheelGameView>(),
+            auto wheel = play<WheelGameView>(
+                *app, C_CommType::WHEEL_GAME_RESP,
                 common(1000)
                     .putIntArray("wheelSectors",
                                  {1, 2, 0, 3, 1, 4, 2, 5, 1, 0, 3, 6, 2, 1, 4, 0, 3, 2, 7, 1, 0, 2, 5, 3})

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Fixtures.h"
-#include "NavKit.h"
+#include "MiniGameKit.h"
 #include "components/AlertWindow.h"
 #include "components/BaseButton.h"
 #include "constants/C_CommType.h"
@@ -31,50 +30,6 @@
 namespace navtest {
 namespace {
 
-const std::vector<std::int32_t> kScratchPrizes{100, 200, 300, 500, 750, 1000, 2500, 5000};
-const std::vector<std::int32_t> kSlotPrizes{50, 100, 150, 250, 400, 600, 1000, 2000, 5000, 10000};
-const std::vector<std::int32_t> kSectors{1, 2, 0, 3, 1, 4, 2, 5, 1, 0, 3, 6,
-                                         2, 1, 4, 0, 3, 2, 7, 1, 0, 2, 5, 3};
-const std::vector<std::int32_t> kSectorRewards{0, 50, 100, 250, 500, 1000, 2500, 10000};
-constexpr std::int32_t kPrice = 100;
-
-net::ServerObject common(std::int32_t reward) {
-    return net::ServerObject()
-        .putInt("price", kPrice)
-        .putInt("moneyReward", reward)
-        .putLong("miniGameCooldown", 3600)
-        .putInt("miniGameType", 2);
-}
-
-net::ServerObject scratchReply(std::vector<std::int32_t> symbols, std::vector<std::int32_t> wins,
-                               std::int32_t reward, std::vector<std::int32_t> prizes = kScratchPrizes) {
-    return common(reward)
-        .putIntArray("scratchPrizes", std::move(prizes))
-        .putIntArray("scratchSymbols", std::move(symbols))
-        .putIntArray("scratchWinSymIndexes", std::move(wins));
-}
-
-net::ServerObject slotReply(std::vector<std::int32_t> symbols, std::int32_t reward,
-                            std::vector<std::int32_t> prizes = kSlotPrizes) {
-    return common(reward)
-        .putIntArray("slotSymbols", std::move(symbols))
-        .putIntArray("slotPrizes", std::move(prizes));
-}
-
-net::ServerObject wheelReply(std::int32_t finalSector, std::int32_t reward,
-                             std::vector<std::int32_t> sectors = kSectors,
-                             std::vector<std::int32_t> rewards = kSectorRewards) {
-    return common(reward)
-        .putIntArray("wheelSectors", std::move(sectors))
-        .putIntArray("sectorRewards", std::move(rewards))
-        .putInt("finalSector", finalSector);
-}
-
-// The King controller's own choice of screen, reached from outside.
-struct KingScreens : KingController {
-    using KingController::miniGameViewClass;
-};
-
 class MiniGames : public NavTest {
 protected:
     void SetUp() override {
@@ -89,20 +44,10 @@ protected:
     display::Stage& stage() { return app().screenWindow->stage(); }
 
     // Frames of 1/60 s: the stage's frame (reels, wheel, shakes) and the app's clocks.
-    void frames(double seconds) {
-        for (double t = 0; t < seconds - 1e-9; t += 1.0 / 60) {
-            stage().advanceFrame(1.0 / 60);
-            app().advance(1.0 / 60);
-        }
-    }
+    void frames(double seconds) { navtest::frames(app(), seconds); }
     template <class V>
     std::shared_ptr<V> play(const std::string& reply, const net::ServerObject& params) {
-        app().game->miniGameClass = KingScreens().miniGameViewClass(reply);
-        apptest::reply(*app().server, reply, params);
-        for (int i = 0;
-             i < 600 && !(app().game->overlayView() && app().game->overlayView()->numChildren() > 0); ++i)
-            frames(1.0 / 60);
-        return std::dynamic_pointer_cast<V>(app().game->overlayView());
+        return navtest::play<V>(app(), reply, params);
     }
     void replay(const std::string& reply, const net::ServerObject& params) {
         apptest::reply(*app().server, reply, params);
