@@ -112,9 +112,11 @@ protected:
         fs::create_directories(dir_ / "data");
         fs::create_directories(dir_ / "server");
         server_ = std::make_unique<apptest::KingServer>(
-            dir_ / "server", R"({"miniGamePrice": )" + std::to_string(kPrice) +
-                                 R"(, "miniGameCooldownSeconds": )" + std::to_string(kCooldown) +
-                                 R"(, "countdownGraceSeconds": 0})");
+            dir_ / "server",
+            R"({"miniGamePrice": )" + std::to_string(kPrice) + R"(, "miniGameCooldownSeconds": )" +
+                std::to_string(kCooldown) + R"(, "countdownGraceSeconds": 0})",
+            // One sequence of free games and outcomes, so the run takes the same time every time.
+            std::vector<std::string>{"--seed", "1"});
         settings_ = std::make_unique<e2e::ServerSettings>(server_->port(), dir_ / "data");
     }
     void TearDown() override {
@@ -176,7 +178,17 @@ protected:
         };
         findOk(*win);
         ASSERT_TRUE(okBut);
-        a.tapOn(*okBut);
+        auto gone = [&] {
+            for (const auto& w : a.game().windows())
+                if (dynamic_cast<MiniGameConfirmWin*>(w.get()) && !w->isClosing) return false;
+            return true;
+        };
+        // A tap while the window still grows in may miss the button: the player taps again.
+        for (int attempt = 0; attempt < 3 && !gone(); ++attempt) {
+            a.tapOn(*okBut);
+            a.runUntil(gone, 1.5);
+        }
+        ASSERT_TRUE(gone());
         ASSERT_TRUE(a.runUntil(
             [&] {
                 for (const auto& w : a.game().windows())
