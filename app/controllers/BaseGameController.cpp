@@ -227,6 +227,8 @@ void BaseGameController::onConnectionLost(net::ConnectionLostEvent& e) {
     setRootTouchable(true);
     if (!appModel->assetsLoaded) return;
     closeAllWindows();
+    // A mini-game in play goes too: the server has stored its outcome, the next login brings it.
+    hideOverlay();
     gotoLobby();
     tween::delayedCall(
         CONNECTION_LOST_ALERT_DELAY, [this] { showConnectionLostAlert(); },

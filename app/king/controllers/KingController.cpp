@@ -15,6 +15,9 @@
 #include "king/events/KingEvent.h"
 #include "king/models/KingModel.h"
 #include "king/views/KingView.h"
+#include "minigames/ScratchGameView.h"
+#include "minigames/SlotGameView.h"
+#include "minigames/WheelGameView.h"
 #include "models/AppModel.h"
 #include "net/ServerClient.h"
 #include "net/ServerEvents.h"
@@ -251,4 +254,11 @@ void KingController::onMatchConnectionLost() {
     if (appModel->gameModel == model) appModel->gameModel.reset();
     di::ServiceEvent remove(di::ServiceEvent::REMOVE_SERVICE, model);
     dispatcher->dispatchEvent(remove);
+}
+
+ViewClass KingController::miniGameViewClass(const std::string& replyCommand) const {
+    if (replyCommand == C_CommType::SCRATCH_GAME_RESP) return ViewClass::of<ScratchGameView>();
+    if (replyCommand == C_CommType::SLOT_GAME_RESP) return ViewClass::of<SlotGameView>();
+    if (replyCommand == C_CommType::WHEEL_GAME_RESP) return ViewClass::of<WheelGameView>();
+    return {};
 }

@@ -33,6 +33,9 @@ public:
     bool tableInView() const;
 
 protected:
+    // The mini-game screen each reply opens.
+    ViewClass miniGameViewClass(const std::string& replyCommand) const override;
+
     // The table is shown: the server is told that the player is ready.
     void onNavigationToGameView(di::Event& e) override;
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
+#include <numeric>
+#include <vector>
 
 #include "server/MiniGames.h"
 #include "server/Tournament.h"
@@ -89,6 +93,62 @@ TEST(MiniGamesTest, AZeroChanceNeverPays) {
         EXPECT_EQ(drawScratch(s.scratch, rng).reward, 0);
         EXPECT_EQ(drawSlot(s.slot, rng).reward, 0);
         EXPECT_EQ(drawWheel(s.wheel, rng).reward, 0);
+    }
+}
+
+// Over many draws each game's outcomes come as often as its settings say: the share of winning
+// plays, and among the wins each symbol by its weight (the wheel: each symbol by its weight).
+TEST(MiniGamesTest, OutcomesComeAsOftenAsTheSettingsSay) {
+    const Settings s = Settings::defaults();
+    constexpr int kDraws = 40'000;
+    struct Game {
+        const char* name;
+        double winChance;
+        std::vector<int> weights;
+        // The symbol that paid, or -1 for a play without a win.
+        std::function<int(Random&)> draw;
+    };
+    const std::vector<Game> games{
+        {"scratch", s.scratch.winChance, s.scratch.weights,
+         [&s](Random& r) {
+             auto o = drawScratch(s.scratch, r);
+             return o.scratchWinSymIndexes.empty()
+                        ? -1
+                        : o.scratchSymbols[static_cast<std::size_t>(o.scratchWinSymIndexes[0])];
+         }},
+        {"slot", s.slot.winChance, s.slot.weights,
+         [&s](Random& r) {
+             auto o = drawSlot(s.slot, r);
+             return o.reward > 0 ? o.slotSymbols[0] : -1;
+         }},
+        {"wheel", 1.0, s.wheel.weights,
+         [&s](Random& r) {
+             auto o = drawWheel(s.wheel, r);
+             return o.wheelSectors[static_cast<std::size_t>(o.finalSector)];
+         }},
+    };
+    for (const Game& g : games) {
+        SCOPED_TRACE(g.name);
+        Random rng(7);
+        std::vector<int> counts(g.weights.size(), 0);
+        int wins = 0;
+        for (int i = 0; i < kDraws; ++i) {
+            const int sym = g.draw(rng);
+            if (sym < 0) continue;
+            ASSERT_LT(static_cast<std::size_t>(sym), counts.size());
+            ++wins;
+            ++counts[static_cast<std::size_t>(sym)];
+        }
+        // Four standard deviations: a fair draw fails this about once in 15,000 runs.
+        auto near = [](int seen, double p, int n) {
+            const double mean = p * n, sd = std::sqrt(n * p * (1 - p));
+            return std::abs(seen - mean) <= 4 * sd + 1;
+        };
+        EXPECT_TRUE(near(wins, g.winChance, kDraws)) << wins;
+        const double total = std::accumulate(g.weights.begin(), g.weights.end(), 0.0);
+        for (std::size_t sym = 0; sym < counts.size(); ++sym)
+            EXPECT_TRUE(near(counts[sym], g.weights[sym] / total, wins))
+                << "symbol " << sym << ": " << counts[sym];
     }
 }
 
