@@ -395,6 +395,7 @@ void BaseGameController::onLogin(net::LoginEvent& e) {
     if (applyShopLogin) applyShopLogin(loginData);
     if (const net::ServerArray* friends = reply.tryGetArray("fbFriends"))
         loginData.friends = friends->objects();
+    if (applyFriends) applyFriends(reply);
 
     if (loginData.friends && !loginData.friends->empty() && random_() < kInviteDialogChance) {
         dispatch(AppEvent::SHOW_INVITE_DIALOG);
@@ -424,6 +425,7 @@ void BaseGameController::takeLoginReply(const net::ServerObject& reply) {
             prices.push_back({g.getInt("id"), g.getInt("price")});
         loginData.giftPrices = std::move(prices);
     }
+    if (applyGiftPrices) applyGiftPrices(reply);
 }
 
 void BaseGameController::readTournament(const net::ServerObject& tournament) {
