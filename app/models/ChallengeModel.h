@@ -47,6 +47,8 @@ protected:
     // A Facebook game request to a friend who is not online here.
     virtual void sendFacebookChallenge(const ShortPlayer& friendRecord);
     virtual void showDeclined();
+    // Whether the current full screen is the lobby.
+    virtual bool inLobby() const;
 
 private:
     void onChallengeFriend(di::Event& e);
@@ -57,7 +59,6 @@ private:
     void onNavigationComplete(di::Event& e);
     void onExtension(net::ExtensionResponseEvent& e);
     void send(const net::ServerObject& params);
-    bool inLobby() const;
 
     std::shared_ptr<ShortPlayer> challengedFriend_;
     std::optional<net::ServerObject> kept_;
