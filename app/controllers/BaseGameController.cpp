@@ -5,6 +5,8 @@
 
 #include "components/AlertWindow.h"
 #include "components/BaseWindow.h"
+#include "components/FbLinkRewardWindow.h"
+#include "components/FbPromptWindow.h"
 #include "components/LevelUpWin.h"
 #include "components/MiniGameConfirmWin.h"
 #include "constants/C_CommType.h"
@@ -282,7 +284,24 @@ void BaseGameController::showFBPromptAndReward() {
     if (!player || !player->isGuest || appModel->promptShown) return;
     if (localData->getValue(kShowFBPromptKey)) return;
     appModel->promptShown = true;
-    if (auto win = makeFBPromptWindow()) displayWindow(win);
+    auto win = makeFBPromptWindow();
+    if (!win || !displayWindow(win)) return;
+    std::weak_ptr<BaseWindow> weak = win;
+    win->on(
+        BaseWindow::FADEOUT_COMPLETE,
+        [this, weak](di::Event&) {
+            auto prompt = std::dynamic_pointer_cast<FbPromptWindow>(weak.lock());
+            if (prompt && prompt->dontShow() && localData) localData->saveValue(kShowFBPromptKey, "");
+        },
+        this);
+}
+
+std::shared_ptr<BaseWindow> BaseGameController::makeFBLinkRewardWindow(std::int32_t amount) {
+    return std::make_shared<FbLinkRewardWindow>(amount);
+}
+
+std::shared_ptr<BaseWindow> BaseGameController::makeFBPromptWindow() {
+    return std::make_shared<FbPromptWindow>();
 }
 
 void BaseGameController::setRootTouchable(bool touchable) {

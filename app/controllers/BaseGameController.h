@@ -167,8 +167,8 @@ protected:
     // Screens and windows of other features; none until those exist (then nothing is shown).
     virtual ViewClass miniGameViewClass(const std::string& /*replyCommand*/) const { return {}; }
     virtual std::shared_ptr<BaseWindow> makeTournamentWindow() { return nullptr; }
-    virtual std::shared_ptr<BaseWindow> makeFBLinkRewardWindow(std::int32_t /*amount*/) { return nullptr; }
-    virtual std::shared_ptr<BaseWindow> makeFBPromptWindow() { return nullptr; }
+    virtual std::shared_ptr<BaseWindow> makeFBLinkRewardWindow(std::int32_t amount);
+    virtual std::shared_ptr<BaseWindow> makeFBPromptWindow();
 
     void onAssetsLoaded();
     void onConfigLoadSuccess(net::ConfigEvent& e);

@@ -4,6 +4,9 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "components/FbPromptWindow.h"
+#include "components/ProfileWin.h"
+#include "components/SendGiftWin.h"
 #include "constants/C_CommType.h"
 #include "controllers/BaseGameController.h"
 #include "di/ServiceContainer.h"
@@ -301,6 +304,17 @@ std::vector<std::string> FriendModel::getFriendsSelectedForInvite() const {
 // --- windows ----------------------------------------------------------------------------------
 
 void FriendModel::openInviteWindow() {}
-void FriendModel::openFbPrompt() {}
-void FriendModel::openProfile(const std::shared_ptr<ShortPlayer>&, bool, bool) {}
-void FriendModel::openGiftWindow(const std::shared_ptr<ShortPlayer>&) {}
+
+void FriendModel::openFbPrompt() {
+    // This prompt answers a request: the stored "don't show again" is not asked.
+    if (gameController) gameController->displayWindow(std::make_shared<FbPromptWindow>());
+}
+
+void FriendModel::openProfile(const std::shared_ptr<ShortPlayer>& player, bool isFriend, bool lobbyShown) {
+    if (gameController)
+        gameController->displayWindow(std::make_shared<ProfileWin>(player, isFriend, lobbyShown));
+}
+
+void FriendModel::openGiftWindow(const std::shared_ptr<ShortPlayer>& player) {
+    if (gameController) gameController->displayWindow(std::make_shared<SendGiftWin>(player));
+}
