@@ -70,7 +70,7 @@ void FbPromptWindow::draw() {
 void FbPromptWindow::drawAfterSizing() {
     drawMoneyPile(kPileHeight);
     // The character stands at the lower left of the window.
-    if (auto character = drawHeader("fbPromptCharacter", kCharacterHeight, 0, 100)) {
+    if (auto character = drawHeader("chick", kCharacterHeight, 0, 100)) {
         character->setName("character");
         auto bg = backgroundBounds();
         character->setX(bg.x - character->width() * 0.35f);

@@ -53,7 +53,7 @@ void GiftItemRenderer::initialize() {
     name_->setX(width_ * 0.025f);
     name_->setY(height_ * 0.5f);
     addChild(name_);
-    coin_ = assets ? assets->getImage("coinSmall") : nullptr;
+    coin_ = assets ? assets->getImage("coin") : nullptr;
     if (coin_) {
         const float c = height_ * 0.14f;
         coin_->setWidth(c);
@@ -104,7 +104,7 @@ void GiftItemRenderer::draw() {
         return;
     }
     setVisible(true);
-    picture_->load("Assets/gifts/gift_" + std::to_string(gift_->id) + ".png", {}, true);
+    picture_->load("Assets/gifts/gift_" + std::to_string(gift_->id), {}, true);
     name_->setText(locale ? locale->getTranslation("T_GiftName_" + std::to_string(gift_->id)) : "");
     price_->setText(gift_->priceString());
     const auto& me = appModel ? appModel->localPlayer : nullptr;

@@ -18,6 +18,7 @@
 #include "models/ShortPlayer.h"
 #include "tween/Manager.h"
 #include "ui/Label.h"
+#include "util/OptionalService.h"
 #include "util/StringUtil.h"
 
 namespace {
@@ -48,7 +49,7 @@ ProfileWin::ProfileWin(std::shared_ptr<ShortPlayer> player, bool isFriend, bool 
 void ProfileWin::inject(di::Injector& in) {
     BaseWindow::inject(in);
     in.inject(appModel);
-    in.inject(giftModel);
+    injectOptional(in, giftModel);
 }
 
 void ProfileWin::draw() {
@@ -76,7 +77,7 @@ void ProfileWin::addCoinPanel(bool own) {
     bg->setWidth(static_cast<float>(layout->relWidth(kPanelWidth)));
     bg->setHeight(static_cast<float>(layout->relHeight(kPanelHeight)));
     panel->addChild(bg);
-    if (auto coin = assets->getImage("coinBig")) {
+    if (auto coin = assets->getImage("coinLarge")) {
         const float h = bg->height() * 0.8f;
         coin->setWidth(coin->width() * h / std::max(1.0f, coin->height()));
         coin->setHeight(h);
@@ -168,9 +169,10 @@ void ProfileWin::addDeedsStrip() {
         bg->setWidth(static_cast<float>(layout->relWidth(kDeedWidth)));
         bg->setHeight(height);
         tile->addChild(bg);
-        auto name = uiFactory->getLabel(locale->getTranslation("T_DeedName_" + std::to_string(d.type)), 2.6,
-                                        kDeedWidth, STRIP_HEIGHT * 0.6, nullptr, "MyriadBold", 0xFFFFFF,
-                                        "center", true);
+        auto name = uiFactory->getLabel(
+            locale->getTranslation("T_" + (appModel ? appModel->zoneName : std::string()) + "DeedDesc_" +
+                                   std::to_string(d.type)),
+            2.6, kDeedWidth, STRIP_HEIGHT * 0.6, nullptr, "MyriadBold", 0xFFFFFF, "center", true);
         tile->addChild(name);
         const std::string progress = d.complete ? "\u2714"
                                                 : std::to_string(static_cast<long long>(d.progress)) + "/" +

@@ -11,6 +11,7 @@
 #include "events/AppEvent.h"
 #include "models/FriendModel.h"
 #include "models/GiftModel.h"
+#include "util/OptionalService.h"
 
 SendGiftWin::SendGiftWin(std::shared_ptr<ShortPlayer> player)
     : BaseWindow(std::nullopt, true), player_(std::move(player)) {}
@@ -21,7 +22,7 @@ SendGiftWin::~SendGiftWin() {
 
 void SendGiftWin::inject(di::Injector& in) {
     BaseWindow::inject(in);
-    in.inject(giftModel);
+    injectOptional(in, giftModel);
 }
 
 void SendGiftWin::draw() {

@@ -14,6 +14,7 @@
 #include "net/ServerEvents.h"
 #include "runtime/Log.h"
 #include "tween/Manager.h"
+#include "util/OptionalService.h"
 
 ChallengeModel::~ChallengeModel() {
     if (pendingTimer_) pendingTimer_->kill();
@@ -25,7 +26,7 @@ ChallengeModel::~ChallengeModel() {
 void ChallengeModel::inject(di::Injector& in) {
     BaseModel::inject(in);
     in.inject(appModel);
-    in.inject(friendModel);
+    injectOptional(in, friendModel);
 }
 
 void ChallengeModel::postConstruct() {

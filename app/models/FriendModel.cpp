@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "components/FbPromptWindow.h"
+#include "components/FriendSelectWin.h"
 #include "components/ProfileWin.h"
 #include "components/SendGiftWin.h"
 #include "constants/C_CommType.h"
@@ -17,6 +18,7 @@
 #include "net/ServerEvents.h"
 #include "runtime/Errors.h"
 #include "runtime/Log.h"
+#include "util/OptionalService.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ FriendModel::~FriendModel() {
 void FriendModel::inject(di::Injector& in) {
     BaseModel::inject(in);
     in.inject(appModel);
-    in.inject(giftModel);
+    injectOptional(in, giftModel);
 }
 
 void FriendModel::postConstruct() {
@@ -303,7 +305,9 @@ std::vector<std::string> FriendModel::getFriendsSelectedForInvite() const {
 
 // --- windows ----------------------------------------------------------------------------------
 
-void FriendModel::openInviteWindow() {}
+void FriendModel::openInviteWindow() {
+    if (gameController) gameController->displayWindow(std::make_shared<FriendSelectWin>());
+}
 
 void FriendModel::openFbPrompt() {
     // This prompt answers a request: the stored "don't show again" is not asked.
