@@ -62,7 +62,8 @@ void FriendListItemRenderer::initialize() {
     name_->setX(side * 0.05f);
     name_->setY(side * 0.78f);
     addChild(name_);
-    frame_->on(
+    // The whole tile takes the touch: the frame covers it.
+    on(
         display::Event::TOUCH,
         [this](di::Event& e) {
             if (!player_) return;

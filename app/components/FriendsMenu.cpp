@@ -100,14 +100,14 @@ void FriendsMenu::create() {
     step_ = NUM_ITEMS * (tileH + pad);
 
     for (int direction : {-1, 1}) {
-        auto arrow = uiFactory->getButton(
-            0, 0, std::nullopt, direction < 0 ? "friendMenuPageArrowLeft" : "friendMenuPageArrowRight");
-        arrow->setName(direction < 0 ? "pageLeft" : "pageRight");
+        auto skin = assets->getImage(direction < 0 ? "friendMenuPageArrowLeft" : "friendMenuPageArrowRight");
         const float h = bgH / 2;
-        arrow->setWidth(arrow->width() * h / std::max(1.0f, arrow->height()));
-        arrow->setHeight(h);
+        skin->setWidth(skin->width() * h / std::max(1.0f, skin->height()));
+        skin->setHeight(h);
+        auto arrow = std::make_shared<BaseButton>(skin);
+        arrow->setName(direction < 0 ? "pageLeft" : "pageRight");
         arrow->setY(bgY + (bgH - h) / 2);
-        arrow->setX(direction < 0 ? bgX - arrow->width() - bgW * 0.02f : bgX + bgW + bgW * 0.02f);
+        arrow->setX(direction < 0 ? bgX - skin->width() - bgW * 0.02f : bgX + bgW + bgW * 0.02f);
         arrow->on(
             display::Event::TRIGGERED,
             [this, direction](di::Event&) { direction < 0 ? previousPage() : nextPage(); }, this);

@@ -2,6 +2,7 @@
 
 #include "components/AlertWindow.h"
 #include "components/BaseWindow.h"
+#include "components/ChallengeWin.h"
 #include "constants/C_Challenge.h"
 #include "constants/C_CommType.h"
 #include "constants/C_Game.h"
