@@ -27,6 +27,10 @@ void GiftItemRenderer::inject(di::Injector& in) {
     in.inject(appModel);
 }
 
+void GiftItemRenderer::postConstruct() {
+    initialize();
+}
+
 void GiftItemRenderer::initialize() {
     if (built_ || !uiFactory) return;
     built_ = true;

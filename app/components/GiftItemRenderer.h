@@ -24,6 +24,8 @@ public:
     GiftItemRenderer(float width, float height, bool bgVisible = true);
     ~GiftItemRenderer() override;
     void inject(di::Injector& in) override;
+    // Built once its services are there: also when it is used outside a list.
+    void postConstruct() override;
     void initialize() override;
     void commitData() override;
 

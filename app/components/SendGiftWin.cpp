@@ -7,6 +7,7 @@
 #include "controllers/UserInterfaceFactory.h"
 #include "data/Gift.h"
 #include "di/ServiceContainer.h"
+#include "display/Quad.h"
 #include "display/Sprite.h"
 #include "events/AppEvent.h"
 #include "models/FriendModel.h"
@@ -52,6 +53,14 @@ void SendGiftWin::draw() {
     grid->setName("giftGrid");
     const float side = static_cast<float>(layout->relHeight(TILE));
     const float gap = static_cast<float>(layout->relWidth(TILE_GAP));
+    // The grid's size before its tiles are drawn, for the window's column.
+    auto area = std::make_shared<display::Quad>(COLUMNS * side + (COLUMNS - 1) * gap,
+                                                ROWS * side + (ROWS - 1) * gap, 0x000000);
+    area->setAlpha(0);
+    area->setTouchable(false);
+    grid->addChild(area);
+    addElement(grid);
+    // Added under the window, so the tiles get their services.
     for (int i = 0; i < COLUMNS * ROWS; ++i) {
         auto tile = std::make_shared<GiftItemRenderer>(side, side);
         tile->setName("gift" + std::to_string(i));
@@ -60,7 +69,6 @@ void SendGiftWin::draw() {
         grid->addChild(tile);
         tiles_.push_back(tile);
     }
-    addElement(grid);
     addSpacer(1, 2);
     sendBut_ = uiFactory->getButton(BUT_WIDTH, BUT_HEIGHT, locale->getTranslation("T_Send"), "greenBut");
     sendBut_->setName("sendBut");
