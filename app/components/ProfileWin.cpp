@@ -10,6 +10,7 @@
 #include "controllers/LocaleController.h"
 #include "controllers/UserInterfaceFactory.h"
 #include "di/ServiceContainer.h"
+#include "display/Quad.h"
 #include "display/Sprite.h"
 #include "events/AppEvent.h"
 #include "events/PurchaseEvent.h"
@@ -124,8 +125,10 @@ void ProfileWin::addOwnButtons() {
     startRow();
     for (auto [key, icon, event] : {std::tuple{"T_Shop", "shopIcon", AppEvent::OPEN_ITEM_SHOP},
                                     std::tuple{"T_Invite", "inviteIcon", AppEvent::SHOW_INVITE_DIALOG}}) {
+        // The label under the icon.
+        const display::Rectangle labelRect{8, 60, 84, 32};
         auto but = uiFactory->getButton(kSquare, kSquare, locale->getTranslation(key), "blackButBg", nullptr,
-                                        nullptr, "MyriadBold", 0xFFFFFF, false);
+                                        &labelRect, "MyriadBold", 0xFFFFFF, false);
         but->setName(key);
         if (auto pic = assets->getImage(icon)) {
             const float h = but->height() * 0.5f;
@@ -157,6 +160,10 @@ void ProfileWin::addDeedsStrip() {
     auto frame = std::make_shared<display::Sprite>();
     frame->setName("deedsStrip");
     frame->setClipRect(display::Rectangle{0, 0, width, height});
+    // The strip keeps its size also without deeds.
+    auto area = std::make_shared<display::Quad>(width, height, 0x000000);
+    area->setAlpha(0);
+    frame->addChild(area);
     strip_ = std::make_shared<display::Sprite>();
     frame->addChild(strip_);
     float x = 0;
