@@ -11,6 +11,7 @@
 namespace {
 
 using itest::ServerProcess;
+using itest::storedMoney;
 using itest::TestClient;
 using net::Message;
 using net::MessageKind;
@@ -41,22 +42,6 @@ std::vector<StoredMail> storedMail(const ServerProcess& server, int accountId) {
     }
     sqlite3_close(db);
     return out;
-}
-
-int storedMoney(const ServerProcess& server, int accountId) {
-    sqlite3* db = nullptr;
-    int money = -1;
-    if (sqlite3_open_v2(server.databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT money FROM accounts WHERE id = ?", -1, &st, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_bind_int(st, 1, accountId);
-            if (sqlite3_step(st) == SQLITE_ROW) money = sqlite3_column_int(st, 0);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return money;
 }
 
 std::string errorOf(TestClient& c) {
