@@ -236,10 +236,17 @@ void FriendModel::onSendGiftReq(di::Event& e) {
 
 void FriendModel::onGiftReply(const net::ServerObject& reply) {
     const std::int32_t recipient = reply.tryGetInt("recipientId").value_or(0);
-    GiftReceived received{
-        recipient, giftModel ? giftModel->getGiftById(reply.tryGetInt("giftId").value_or(0)) : nullptr};
-    AppEvent gift(AppEvent::ITEM_GIFT_RECEIVED, received);
-    if (dispatcher) dispatcher->dispatchEvent(gift);
+    net::ServerObject received;
+    received.putInt("userDbId", recipient);
+    if (auto g = giftModel ? giftModel->getGiftById(reply.tryGetInt("giftId").value_or(0)) : nullptr) {
+        net::ServerObject gift;
+        gift.putInt("id", g->id);
+        gift.putInt("price", g->price());
+        gift.putInt("type", g->type);
+        received.putObject("gift", std::move(gift));
+    }
+    AppEvent giftEvent(AppEvent::ITEM_GIFT_RECEIVED, received);
+    if (dispatcher) dispatcher->dispatchEvent(giftEvent);
     auto me = appModel ? appModel->localPlayer : nullptr;
     // The recipient's own coins are not the reply's business; only the sender's change.
     if (!me || me->userDbId == recipient) return;

@@ -33,11 +33,8 @@ struct GiftRequest {
     std::shared_ptr<Gift> gift;
 };
 
-// The data of "ITEM_GIFT_RECEIVED".
-struct GiftReceived {
-    std::int32_t userDbId = 0;
-    std::shared_ptr<Gift> gift;  // null for an id outside the catalogue
-};
+// The data of "ITEM_GIFT_RECEIVED" is a net::ServerObject: `userDbId` (the recipient) and, for a
+// gift of the catalogue, `gift` with its `id`, `price` and `type`; the seats read it so.
 
 class FriendModel : public BaseModel {
 public:

@@ -228,9 +228,9 @@ TEST_F(FriendsApp, AGiftReplySetsOnlyTheSendersCoinsAndNamesTheGiftOrNull) {
     auto me = app->model->localPlayer;
     ASSERT_TRUE(me);
     me->money = 1000;
-    std::vector<GiftReceived> received;
+    std::vector<net::ServerObject> received;
     app->bus->on(AppEvent::ITEM_GIFT_RECEIVED, [&](di::Event& e) {
-        if (const auto* g = e.dataAs<GiftReceived>()) received.push_back(*g);
+        if (const auto* g = e.dataAs<net::ServerObject>()) received.push_back(*g);
     });
     auto recipient = std::make_shared<ShortPlayer>();
     recipient->userDbId = 20;
@@ -256,8 +256,9 @@ TEST_F(FriendsApp, AGiftReplySetsOnlyTheSendersCoinsAndNamesTheGiftOrNull) {
         reply(*app->server, "SEND_GIFT", r);
         EXPECT_EQ(me->money, c.coinsAfter) << c.recipient << "/" << c.giftId;
         ASSERT_FALSE(received.empty());
-        EXPECT_EQ(received.back().userDbId, c.recipient);
-        EXPECT_EQ(received.back().gift != nullptr, c.giftKnown);
+        EXPECT_EQ(received.back().getInt("userDbId"), c.recipient);
+        EXPECT_EQ(received.back().contains("gift"), c.giftKnown);
+        if (c.giftKnown) EXPECT_EQ(received.back().getObject("gift").getInt("id"), c.giftId);
     }
     EXPECT_EQ(received.size(), 3u);
 }
