@@ -59,7 +59,8 @@ void ChallengeWin::draw() {
     for (auto [key, skin, confirmIt] :
          {std::tuple{"T_Confirm", "blueBut", true}, std::tuple{"T_Cancel", "redBut", false}}) {
         auto but = uiFactory->getButton(BUT_WIDTH, BUT_HEIGHT, locale->getTranslation(key), skin);
-        but->setName(confirmIt ? "confirmBut" : "cancelBut");
+        const std::string name = confirmIt ? "confirm" : "cancel";
+        but->setName(name + "Button");
         const bool c = confirmIt;
         but->on(
             display::Event::TRIGGERED,
