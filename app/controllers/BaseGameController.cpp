@@ -5,6 +5,8 @@
 
 #include "components/AlertWindow.h"
 #include "components/BaseWindow.h"
+#include "components/FbLinkRewardWindow.h"
+#include "components/FbPromptWindow.h"
 #include "components/LevelUpWin.h"
 #include "components/MiniGameConfirmWin.h"
 #include "constants/C_CommType.h"
@@ -284,7 +286,24 @@ void BaseGameController::showFBPromptAndReward() {
     if (!player || !player->isGuest || appModel->promptShown) return;
     if (localData->getValue(kShowFBPromptKey)) return;
     appModel->promptShown = true;
-    if (auto win = makeFBPromptWindow()) displayWindow(win);
+    auto win = makeFBPromptWindow();
+    if (!win || !displayWindow(win)) return;
+    std::weak_ptr<BaseWindow> weak = win;
+    win->on(
+        BaseWindow::FADEOUT_COMPLETE,
+        [this, weak](di::Event&) {
+            auto prompt = std::dynamic_pointer_cast<FbPromptWindow>(weak.lock());
+            if (prompt && prompt->dontShow() && localData) localData->saveValue(kShowFBPromptKey, "");
+        },
+        this);
+}
+
+std::shared_ptr<BaseWindow> BaseGameController::makeFBLinkRewardWindow(std::int32_t amount) {
+    return std::make_shared<FbLinkRewardWindow>(amount);
+}
+
+std::shared_ptr<BaseWindow> BaseGameController::makeFBPromptWindow() {
+    return std::make_shared<FbPromptWindow>();
 }
 
 void BaseGameController::setRootTouchable(bool touchable) {
@@ -397,6 +416,7 @@ void BaseGameController::onLogin(net::LoginEvent& e) {
     if (applyShopLogin) applyShopLogin(loginData);
     if (const net::ServerArray* friends = reply.tryGetArray("fbFriends"))
         loginData.friends = friends->objects();
+    if (applyFriends) applyFriends(reply);
 
     if (loginData.friends && !loginData.friends->empty() && random_() < kInviteDialogChance) {
         dispatch(AppEvent::SHOW_INVITE_DIALOG);
@@ -426,6 +446,7 @@ void BaseGameController::takeLoginReply(const net::ServerObject& reply) {
             prices.push_back({g.getInt("id"), g.getInt("price")});
         loginData.giftPrices = std::move(prices);
     }
+    if (applyGiftPrices) applyGiftPrices(reply);
 }
 
 void BaseGameController::readTournament(const net::ServerObject& tournament) {

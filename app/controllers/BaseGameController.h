@@ -92,6 +92,9 @@ public:
     // The shop's part of the login reply (set by the purchase controller); runs after the
     // tournament and before the friends.
     std::function<void(const LoginData&)> applyShopLogin;
+    // The gift prices and the friends of the login reply, for the models that keep them.
+    std::function<void(const net::ServerObject&)> applyGiftPrices;
+    std::function<void(const net::ServerObject&)> applyFriends;
     std::shared_ptr<OnlineModel> onlineModel;
     // The display root: the layers go on it, and its touches are switched off while the app waits
     // for a reconnection or an update.
@@ -166,8 +169,8 @@ protected:
     // Screens and windows of other features; none until those exist (then nothing is shown).
     virtual ViewClass miniGameViewClass(const std::string& /*replyCommand*/) const { return {}; }
     virtual std::shared_ptr<BaseWindow> makeTournamentWindow() { return nullptr; }
-    virtual std::shared_ptr<BaseWindow> makeFBLinkRewardWindow(std::int32_t /*amount*/) { return nullptr; }
-    virtual std::shared_ptr<BaseWindow> makeFBPromptWindow() { return nullptr; }
+    virtual std::shared_ptr<BaseWindow> makeFBLinkRewardWindow(std::int32_t amount);
+    virtual std::shared_ptr<BaseWindow> makeFBPromptWindow();
 
     void onAssetsLoaded();
     void onConfigLoadSuccess(net::ConfigEvent& e);

@@ -6,6 +6,7 @@
 
 #include "components/Avatar.h"
 #include "components/BaseButton.h"
+#include "components/FriendsMenu.h"
 #include "components/Hud.h"
 #include "components/ImageLoader.h"
 #include "components/MoneyPanel.h"
@@ -128,6 +129,11 @@ void BaseLobby::create() {
 
     buildMainMenu();
     buildMiniGames();
+
+    // The friends bar: the friends mediator builds and fills it once it is on the stage.
+    auto friendsMenu = std::make_shared<FriendsMenu>(layout->visVP);
+    addChild(friendsMenu);
+    _friendsMenu = friendsMenu->menuContainer ? friendsMenu->menuContainer : friendsMenu;
 
     const Rect menuRect = layout->subRectFromRect(kTierMenuRect);
     _tierMenu = std::make_shared<TierMenu>(menuRect, kTiersPerPage, AppEvent::START_GAME_REQ, true);

@@ -357,6 +357,13 @@ Settings Settings::defaults() {
                         {"test-token-john", "100003", "John Smith", ""},
                         {"test-token-layla", "100004", "Layla Haddad", ""}};
     s.testFriendships = {{"100001", "100002"}, {"100001", "100003"}, {"100003", "100004"}};
+    // The gift catalogue's prices, ids 1 to 49 in order; the login reply hands them to the app.
+    const int giftPrices[] = {50,    75,    75,    100,   75,     75,     50,    75,    50,    75,
+                              75,    100,   75,    75,    50,     25,     250,   250,   250,   250,
+                              250,   250,   250,   250,   1500,   2000,   3000,  3000,  3500,  4000,
+                              1000,  500,   3000,  5000,  1500,   4000,   5000,  15000, 25000, 10000,
+                              35000, 50000, 75000, 75000, 150000, 100000, 100000, 100000, 100000};
+    for (int i = 0; i < 49; ++i) s.giftPrices.push_back({i + 1, giftPrices[i]});
     s.scratch.prizes = {100, 200, 300, 500, 750, 1000, 2500, 5000};
     s.scratch.weights = {30, 25, 18, 12, 7, 5, 2, 1};
     s.slot.prizes = {50, 100, 150, 250, 400, 600, 1000, 2000, 5000, 10000};

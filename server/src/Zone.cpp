@@ -265,6 +265,7 @@ void Zone::handleLogin(Session& s, const net::Message& m) {
     }
     buddies.params.putArray(net::keys::kBuddies, std::move(list));
     transport_.deliver(s.id, buddies);
+    if (out.viaFacebook) announceLinkedAccount(s);
     notifyFriends(s, true);
 
     if (out.viaFacebook) {
@@ -282,6 +283,7 @@ void Zone::endLogin(Session& s, bool notifyClient) {
     if (s.loggedIn) {
         leaveRoom(s, false);
         notifyFriends(s, false);
+        dropChallengesOf(s.accountId);
         if (sessionOfAccount(s.accountId) == s.id) accountSessions_.erase(s.accountId);
         s.loggedIn = false;
         s.accountId = 0;
@@ -392,19 +394,7 @@ net::ServerObject Zone::loginData(const Account& a, const std::string& newDevice
         campaigns.addObject(std::move(o));
     }
     d.putArray("campaignData", std::move(campaigns));
-    net::ServerArray friends;
-    for (const FriendRow& f : storage_.friendsOf(a.id)) {
-        net::ServerObject o;
-        o.putUtfString("name", f.userName);
-        if (!f.fbAvatar.empty()) o.putUtfString("fbAvatar", f.fbAvatar);
-        if (!f.fbName.empty()) o.putUtfString("fbName", f.fbName);
-        if (!f.fbId.empty()) o.putUtfString("fbId", f.fbId);
-        o.putInt("money", f.money);
-        o.putInt("level", f.level);
-        o.putInt("userId", f.accountId);
-        friends.addObject(std::move(o));
-    }
-    d.putArray("fbFriends", std::move(friends));
+    d.putArray("fbFriends", friendsArray(a.id));
     net::ServerArray online;
     for (int tier = 0; tier < settings_.tierCount(); ++tier) {
         const TierSettings& t = settings_.tiers[static_cast<std::size_t>(tier)];
@@ -450,6 +440,14 @@ void Zone::handleZoneRequest(Session& s, const net::Message& m) {
         adReward(s);
     } else if (mail_.handle(s.accountId, s.guest, c, m.params) || deeds_.handle(s.accountId, c, m.params)) {
         // mail and deeds
+    } else if (c == "FRIEND_INIT") {
+        friendInit(s);
+    } else if (c == "LOAD_PLAYER_PROFILE") {
+        loadProfile(s, m.params);
+    } else if (c == "SEND_GIFT") {
+        sendGift(s, m.params);
+    } else if (c == "START_CHALLENGE_GAME") {
+        challenge(s, m.params);
     } else {
         warn(s, "unknown", "unknown zone command '" + escapeForLog(c) + "'");
         pushError(s.id, errors::kUnknownCommand);
@@ -514,35 +512,43 @@ void Zone::startGame(Session& s, const net::ServerObject& params) {
             break;
         }
     }
-    if (!room) {
-        RoomInfo info;
-        info.id = nextRoomId_++;
-        info.zone = settings_.zone;
-        info.tier = *tierParam;
-        info.entryFee = tier->entryFee;
-        info.prize = tier->prize;
-        info.name = settings_.zone + "_" + std::to_string(info.tier) + "_" + std::to_string(info.id);
-        std::unique_ptr<Room> made;
-        if (roomFactory_) made = roomFactory_(*this, info);
-        if (!made) made = std::make_unique<PlaceholderRoom>(*this, info);
-        room = made.get();
-        rooms_[info.id] = std::move(made);
-    }
-    int seat = room->join(s.id);
+    if (!room) room = makeRoom(*tierParam);
+    seatInRoom(s, *room);
+}
+
+Room* Zone::makeRoom(int tier) {
+    const TierSettings* t = settings_.tier(tier);
+    RoomInfo info;
+    info.id = nextRoomId_++;
+    info.zone = settings_.zone;
+    info.tier = tier;
+    info.entryFee = t ? t->entryFee : 0;
+    info.prize = t ? t->prize : 0;
+    info.name = settings_.zone + "_" + std::to_string(info.tier) + "_" + std::to_string(info.id);
+    std::unique_ptr<Room> made;
+    if (roomFactory_) made = roomFactory_(*this, info);
+    if (!made) made = std::make_unique<PlaceholderRoom>(*this, info);
+    Room* room = made.get();
+    rooms_[info.id] = std::move(made);
+    return room;
+}
+
+bool Zone::seatInRoom(Session& s, Room& room) {
+    int seat = room.join(s.id);
     if (seat < 0) {
-        log("room " + std::to_string(room->id()) + " refused session " + std::to_string(s.id));
+        log("room " + std::to_string(room.id()) + " refused session " + std::to_string(s.id));
         pushError(s.id, errors::kServerError);
         sweepRooms();
-        return;
+        return false;
     }
-    s.roomId = room->id();
+    s.roomId = room.id();
     net::GameRoom gr;
-    gr.id = room->id();
-    gr.name = room->name();
+    gr.id = room.id();
+    gr.name = room.name();
     gr.groupId = settings_.zone;
     gr.maxUsers = Room::kSeats;
     for (int i = 0; i < Room::kSeats; ++i) {
-        const Session* member = find(room->sessionAt(i));
+        const Session* member = find(room.sessionAt(i));
         if (!member) continue;
         net::ServerUser u;
         u.id = member->accountId;
@@ -552,9 +558,10 @@ void Zone::startGame(Session& s, const net::ServerObject& params) {
     }
     net::Message joined;
     joined.kind = net::MessageKind::RoomJoined;
-    joined.roomId = room->id();
+    joined.roomId = room.id();
     joined.params.putObject(net::keys::kRoom, net::toObject(gr));
     transport_.deliver(s.id, joined);
+    return true;
 }
 
 void Zone::miniGame(Session& s, MiniGame game) {

@@ -130,11 +130,15 @@ struct HeadlessApp {
 // folder.
 class ServerSettings {
 public:
-    ServerSettings(std::uint16_t port, const std::filesystem::path& dataFolder, std::uint16_t httpPort = 0) {
+    // `promptAnswered`: the device answered the Facebook prompt before, so a guest's lobby is not
+    // covered by it (the friends test asks for the prompt).
+    ServerSettings(std::uint16_t port, const std::filesystem::path& dataFolder, std::uint16_t httpPort = 0,
+                   bool promptAnswered = true) {
         auto& settings = runtime::Settings::global();
         settings.set(runtime::Settings::DATA_FOLDER, dataFolder.string());
         settings.set("gameServerPort", std::to_string(port));
         if (httpPort) settings.set("gameServerHttpPort", std::to_string(httpPort));
+        if (promptAnswered) LocalDataController().saveValue("SHOW_FB_PROMPT", "");
     }
     ~ServerSettings() {
         runtime::Settings::global().unset("gameServerPort");

@@ -1,6 +1,7 @@
 #include "ServerHarness.h"
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,6 +204,22 @@ bool TestClient::closedByServer(std::chrono::milliseconds wait) {
     auto deadline = Clock::now() + wait;
     while (open_ && Clock::now() < deadline) pump(deadline);
     return !open_;
+}
+
+int storedMoney(const ServerProcess& server, int accountId) {
+    sqlite3* db = nullptr;
+    int money = -1;
+    if (sqlite3_open_v2(server.databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT money FROM accounts WHERE id = ?", -1, &st, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_int(st, 1, accountId);
+            if (sqlite3_step(st) == SQLITE_ROW) money = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return money;
 }
 
 }  // namespace itest

@@ -91,6 +91,9 @@ private:
     bool open_ = true;
 };
 
+// Money as the server stores it, read from its database; -1 when the account is not there.
+int storedMoney(const ServerProcess& server, int accountId);
+
 // A server started with the given settings (JSON written to a file of its own).
 struct LimitedServer {
     explicit LimitedServer(const std::string& json, std::vector<std::string> extra = {}) {

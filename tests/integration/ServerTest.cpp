@@ -7,6 +7,7 @@
 namespace {
 
 using itest::ServerProcess;
+using itest::storedMoney;
 using itest::TestClient;
 using net::MessageKind;
 using net::ValueType;
@@ -14,23 +15,6 @@ using net::ValueType;
 constexpr int kStartMoney = 5000;
 constexpr int kGiftAmount = 500;
 constexpr int kMiniGamePrice = 250;
-
-// Money as the server stores it, read from its database.
-int storedMoney(const ServerProcess& server, int accountId) {
-    sqlite3* db = nullptr;
-    int money = -1;
-    if (sqlite3_open_v2(server.databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT money FROM accounts WHERE id = ?", -1, &st, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_bind_int(st, 1, accountId);
-            if (sqlite3_step(st) == SQLITE_ROW) money = sqlite3_column_int(st, 0);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return money;
-}
 
 class ServerTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "net/Codec.h"
@@ -124,6 +125,19 @@ private:
     void pushLevelUp(int accountId, const RewardOutcome& r);
     int playersWaitingInTier(int tier) const;
     SessionId sessionOfAccount(int accountId) const;
+    // A fresh room of the tier, and a session seated in a room with the join told to its client.
+    Room* makeRoom(int tier);
+    bool seatInRoom(Session& s, Room& room);
+
+    // Friends, profiles, gifts and challenges (Friends.cpp).
+    net::ServerArray friendsArray(int accountId);
+    std::optional<FriendRow> friendNamed(int accountId, const std::string& userName);
+    void friendInit(Session& s);
+    void announceLinkedAccount(const Session& s);
+    void loadProfile(Session& s, const net::ServerObject& params);
+    void sendGift(Session& s, const net::ServerObject& params);
+    void challenge(Session& s, const net::ServerObject& params);
+    void dropChallengesOf(int accountId);
 
     const Settings& settings_;
     Storage& storage_;
@@ -141,6 +155,8 @@ private:
     std::unordered_map<int, SessionId> accountSessions_;
     std::map<int, std::unique_ptr<Room>> rooms_;
     int nextRoomId_ = 1;
+    // Challenges sent and not yet answered: (challenger, challenged) account ids -> tier.
+    std::map<std::pair<int, int>, int> challenges_;
     LogLimiter logs_;
 };
 

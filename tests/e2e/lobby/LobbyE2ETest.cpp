@@ -21,6 +21,7 @@
 #include "components/AlertWindow.h"
 #include "components/BaseButton.h"
 #include "controllers/BaseGameController.h"
+#include "controllers/LocalDataController.h"
 #include "di/ServiceContainer.h"
 #include "display/Window.h"
 #include "events/AppEvent.h"
@@ -137,6 +138,8 @@ protected:
         auto& settings = runtime::Settings::global();
         // The player's store in the test's folder, and the client pointed at the test's server.
         settings.set(runtime::Settings::DATA_FOLDER, (dir_ / "data").string());
+        // The device answered the Facebook prompt before: it would cover the guest's lobby.
+        LocalDataController().saveValue("SHOW_FB_PROMPT", "");
         server_ = std::make_unique<ServerProcess>(dir_, 0);
         settings.set("gameServerPort", std::to_string(server_->port()));
     }

@@ -146,14 +146,10 @@ TEST(LobbyScreen, TierMenuAndGiftAgainstTheServer) {
     ASSERT_EQ(before, 5000);
     auto* particles =
         a.root().serviceContainer()->get<BaseGameController>("gameController")->getParticleLayer().get();
-    // The mail and deed banners wait on the same layer, hidden; only the flight's coins count.
-    auto flying = [&] {
-        int n = 0;
-        for (int i = 0; i < particles->numChildren(); ++i) n += particles->getChildAt(i)->visible() ? 1 : 0;
-        return n;
-    };
+    // The friend banner rests on the particle layer for the whole run.
+    const auto resting = particles->numChildren();
     a.tap("lobbyGiftButton");
-    ASSERT_TRUE(a.runUntil([&] { return flying() > 0; }, 10)) << "no coin flight";
+    ASSERT_TRUE(a.runUntil([&] { return particles->numChildren() > resting; }, 10)) << "no coin flight";
     a.shot("gift_flight");
     std::set<std::int64_t> shown;
     ASSERT_TRUE(a.runUntil(
@@ -165,7 +161,7 @@ TEST(LobbyScreen, TierMenuAndGiftAgainstTheServer) {
     EXPECT_GT(shown.size(), 3u) << "the counter jumped instead of counting";
     EXPECT_EQ(storedMoney(server.database()), 5500);
     a.run(3);
-    EXPECT_EQ(flying(), 0);
+    EXPECT_EQ(particles->numChildren(), resting);
     a.shot("gift_collected");
 
     a.app.reset();

@@ -117,6 +117,7 @@ struct PointedAt {
         fs::create_directories(server.dir() / "data");
         settings.set(runtime::Settings::DATA_FOLDER, (server.dir() / "data").string());
         settings.set("gameServerPort", std::to_string(server.port()));
+        LocalDataController().saveValue("SHOW_FB_PROMPT", "");  // no Facebook prompt over the lobby
     }
     ~PointedAt() {
         runtime::Settings::global().unset("gameServerPort");

@@ -93,6 +93,7 @@ protected:
                           publicKey + R"(", "campaigns": [{"packId": 3, "bonusCoinsPercent": 20}]})";
         auto& settings = runtime::Settings::global();
         settings.set(runtime::Settings::DATA_FOLDER, (dir_ / "data").string());
+        LocalDataController().saveValue("SHOW_FB_PROMPT", "");  // no Facebook prompt over the lobby
         settings.set("googlePlayKey.King", "zone billing key");
         profile_ = *runtime::DeviceProfile::preset("android");
         profile_.options["googlePlay.folder"] = (dir_ / "store").string();

@@ -137,10 +137,14 @@ NavApp::NavApp(bool reachable, const Screen& screen) {
             continue;
         services.push_back(std::move(e));
     }
+    // These devices answered the Facebook prompt before: it would stand over every screen of
+    // a guest's lobby here (the prompt has tests of its own).
+    auto localData = std::make_shared<LocalDataController>(dir.path());
+    localData->saveValue("SHOW_FB_PROMPT", "");
     for (auto& e : std::vector<di::ServiceEntry>{
              sh.textures, assets, layout,
              std::make_shared<LocaleController>(std::filesystem::path(assetDir()) / "translations"),
-             std::make_shared<LocalDataController>(dir.path()), server, model,
+             localData, server, model,
              di::ServiceEntry(analytics, "analytics"),
              di::ServiceEntry(apptest::shopWithoutWindows(), "purchaseController"),
              di::ServiceEntry(std::make_shared<AdvertiseController>(), "advertise"),

@@ -92,8 +92,12 @@ ScreenApp::ScreenApp(const Shape& s, int languageIndex) : shape(s), language(kLa
             continue;
         services.push_back(std::move(e));
     }
+    // These devices answered the Facebook prompt before: it would stand over every screen of
+    // a guest's lobby here (the prompt has tests of its own).
+    auto localData = std::make_shared<LocalDataController>(dir.path());
+    localData->saveValue("SHOW_FB_PROMPT", "");
     for (auto& e : std::vector<di::ServiceEntry>{
-             sw.textures, layout, locale, std::make_shared<LocalDataController>(dir.path()), server, model,
+             sw.textures, layout, locale, localData, server, model,
              di::ServiceEntry(std::make_shared<apptest::RecordingAnalytics>(), "analytics"),
              di::ServiceEntry(apptest::shopWithoutWindows(), "purchaseController"),
              di::ServiceEntry(std::make_shared<AdvertiseController>(), "advertise"),
