@@ -1,6 +1,7 @@
 #include "server/Settings.h"
 
 #include <algorithm>
+#include <numeric>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -245,6 +246,9 @@ void applyJson(const json& root, Settings& s) {
         read(*t, "upcomingSeconds", s.tournament.upcomingSeconds, 1);
         read(*t, "runningSeconds", s.tournament.runningSeconds, 1);
         read(*t, "resultsSeconds", s.tournament.resultsSeconds, 1);
+        read(*t, "payoutPercents", s.tournament.payoutPercents, 0, 100, 0, 100);
+        read(*t, "winScore", s.tournament.winScore);
+        read(*t, "playScore", s.tournament.playScore);
     }
     read(root, "tickSeconds", s.tickSeconds, 0.01, 5.0);
     read(root, "roomTimeScale", s.roomTimeScale, 0.001, 10.0);
@@ -286,6 +290,11 @@ void applyJson(const json& root, Settings& s) {
     read(root, "httpReportsPerMinute", s.httpReportsPerMinute, 1, 1'000'000);
     readSize(root, "errorReportsMaxBytes", s.errorReportsMaxBytes, 64 * 1024, std::size_t{1} << 40);
 
+    if (int sum = std::accumulate(s.tournament.payoutPercents.begin(), s.tournament.payoutPercents.end(), 0);
+        sum > 100) {
+        warn("tournament.payoutPercents", "shares that add up to at most 100");
+        s.tournament.payoutPercents = TournamentSettings{}.payoutPercents;
+    }
     if (s.tournament.tier < 0 || s.tournament.tier >= s.tierCount()) {
         warn("tournament.tier", "a tier that exists");
         s.tournament.tier = 0;

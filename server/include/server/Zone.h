@@ -17,6 +17,7 @@
 #include "server/LogLimiter.h"
 #include "server/Purchases.h"
 #include "server/Room.h"
+#include "server/Tournament.h"
 
 namespace server {
 
@@ -64,6 +65,7 @@ public:
     std::optional<MemberInfo> memberInfo(SessionId session) const override;
     std::optional<AccountTotals> applyRewards(int accountId, int moneyDelta, int experienceDelta) override;
     const Settings& settings() const override { return settings_; }
+    void matchFinished(int accountId, int tier, bool won) override;
     std::uint64_t random() override { return random_.next(); }
 
     // Introspection for tests and the load tool.
@@ -74,7 +76,9 @@ public:
     // The login reply for an account, as its next login would carry it.
     net::ServerObject loginData(const Account& account, const std::string& newDeviceId, int fbLinkReward,
                                 bool clientUpdateNeeded);
-    net::ServerObject tournamentObject(int accountId);
+    // With reportReward, the rewards decided and not yet reported are credited and carried in
+    // `reward`; without, `reward` is 0 and they wait.
+    net::ServerObject tournamentObject(int accountId, bool reportReward = true);
 
 private:
     struct Session {
@@ -110,6 +114,8 @@ private:
     void startGame(Session& s, const net::ServerObject& params);
     void miniGame(Session& s, MiniGame game);
     void validatePurchase(Session& s, const net::Message& m);
+    void loadRanks(Session& s, const net::Message& m);  // in Rankings wiring below
+    void signUpTournament(Session& s);
 
     void leaveRoom(Session& s, bool notifyClient);
     void sweepRooms();
@@ -124,6 +130,7 @@ private:
     Random& random_;
     Accounts accounts_;
     Purchases purchases_;
+    TournamentBook tournament_;
     Transport& transport_;
     RoomFactory roomFactory_;
     std::unordered_map<SessionId, Session> sessions_;
