@@ -15,7 +15,9 @@ constexpr double kPileHeight = 30;
 }  // namespace
 
 RankingWindow::RankingWindow(std::string currentType)
-    : BaseWindow(std::nullopt, true), currentType_(std::move(currentType)) {}
+    : BaseWindow(std::nullopt, true), currentType_(std::move(currentType)) {
+    setName("rankingWindow");
+}
 
 void RankingWindow::draw() {
     startRow();

@@ -17,7 +17,9 @@ constexpr double kPileHeight = 30;
 }  // namespace
 
 TournamentRewardWin::TournamentRewardWin(std::int32_t money)
-    : BaseWindow(std::nullopt, true), money_(money) {}
+    : BaseWindow(std::nullopt, true), money_(money) {
+    setName("tournamentRewardWin");
+}
 
 void TournamentRewardWin::draw() {
     auto text = uiFactory->getLabel(locale->getTranslation("T_ClaimTournReward"), kTextSize, kTextWidth,

@@ -43,7 +43,9 @@ std::string upperCase(const std::string& text, bool turkish) {
 }
 }  // namespace
 
-TournamentRulesWin::TournamentRulesWin() : BaseWindow(std::nullopt, true) {}
+TournamentRulesWin::TournamentRulesWin() : BaseWindow(std::nullopt, true) {
+    setName("tournamentRulesWin");
+}
 
 void TournamentRulesWin::draw() {
     auto title =

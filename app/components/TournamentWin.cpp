@@ -47,7 +47,9 @@ bool knownPhase(std::int32_t phase) {
 }
 }  // namespace
 
-TournamentWin::TournamentWin() : BaseWindow(std::nullopt, true) {}
+TournamentWin::TournamentWin() : BaseWindow(std::nullopt, true) {
+    setName("tournamentWin");
+}
 
 void TournamentWin::inject(di::Injector& in) {
     BaseWindow::inject(in);
