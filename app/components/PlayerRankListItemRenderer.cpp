@@ -48,16 +48,17 @@ void PlayerRankListItemRenderer::initialize() {
     const auto picSize = static_cast<float>(layoutCtrl->relHeight(kPicHeight, &fr));
     defAvatar->setWidth(picSize);
     defAvatar->setHeight(picSize);
-    defAvatar->setPosition(frameX + static_cast<float>(layoutCtrl->relWidth(kPicX, &fr)) - fr.x,
-                           frameY + static_cast<float>(layoutCtrl->relHeight(kPicY, &fr)) - fr.y);
+    defAvatar->setPosition(frameX + static_cast<float>(layoutCtrl->relWidth(kPicX, &fr)),
+                           frameY + static_cast<float>(layoutCtrl->relHeight(kPicY, &fr)));
     addChild(defAvatar);
     picture_ = std::make_shared<ImageLoader>(picSize, picSize);
     picture_->setName("rankPicture");
     picture_->setPosition(defAvatar->x(), defAvatar->y());
     picture_->setVisible(false);
     addChild(picture_);
+    // The mask's shape rounds the loaded picture; the default picture is round already.
     frame->setPosition(frameX, frameY);
-    addChild(frame);
+    picture_->setMask(frame);
 
     name_ = label(kNameWidth, "left");
     name_->setName("name");

@@ -48,9 +48,8 @@ void RankingWindow::draw() {
     addSpacer(1, 1);
 
     // The own row is a list of one, so it is drawn by the same row as the ranking's.
-    ownRow_ = std::make_shared<ui::List>();
+    ownRow_ = std::make_shared<DynamicList>(width, rowHeight, rowHeight, 0.0f);
     ownRow_->setName("ownRankRow");
-    ownRow_->setSize(width, rowHeight);
     ownRow_->setVerticalScrollPolicy(ui::ScrollPolicy::Off);
     ownRow_->setHorizontalScrollPolicy(ui::ScrollPolicy::Off);
     ownRow_->setItemRendererFactory([] { return std::make_shared<PlayerRankListItemRenderer>(); });

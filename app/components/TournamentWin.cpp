@@ -1,6 +1,7 @@
 #include "components/TournamentWin.h"
 
 #include "components/BaseButton.h"
+#include "components/DynamicList.h"
 #include "components/TournamentRankItemRenderer.h"
 #include "components/TournamentRulesWin.h"
 #include "constants/C_Tournament.h"
@@ -83,10 +84,11 @@ void TournamentWin::draw() {
     box_->addChild(prize_);
     addElement(box_);
 
-    list_ = std::make_shared<ui::List>();
+    // A list that reports its size before it has rows, so the row places it by that.
+    list_ = std::make_shared<DynamicList>(
+        static_cast<float>(layout->relWidth(kListWidth)), static_cast<float>(layout->relHeight(kListHeight)),
+        static_cast<float>(layout->relHeight(TournamentRankItemRenderer::ROW_HEIGHT)), 0.0f);
     list_->setName("tournamentRankList");
-    list_->setSize(static_cast<float>(layout->relWidth(kListWidth)),
-                   static_cast<float>(layout->relHeight(kListHeight)));
     list_->setHorizontalScrollPolicy(ui::ScrollPolicy::Off);
     list_->setItemRendererFactory([] { return std::make_shared<TournamentRankItemRenderer>(); });
     addElement(list_);
@@ -169,11 +171,14 @@ void TournamentWin::applyModel() {
     const float boxWidth = static_cast<float>(layout->relWidth(kBoxWidth));
     tierSymbol_->setTexture(assets->getTexture("tier_symbol_" + std::to_string(m.tier)));
     tierSymbol_->readjustSize();
-    if (tierSymbol_->width() > 0) {
-        const float scale = boxWidth / (tierSymbol_->width() / tierSymbol_->scaleX());
-        tierSymbol_->setScale(scale);
+    const auto boxHeight = static_cast<float>(layout->relHeight(kBoxHeight));
+    tierSymbol_->setScale(1);
+    if (tierSymbol_->width() > 0 && tierSymbol_->height() > 0) {
+        // The box's width, unless that would make it taller than the box.
+        tierSymbol_->setScale(std::min(boxWidth / tierSymbol_->width(), boxHeight / tierSymbol_->height()));
     }
     tierSymbol_->setX((boxWidth - tierSymbol_->width()) / 2);
+    tierSymbol_->setY((boxHeight - tierSymbol_->height()) / 2);
 
     // Sign-up is offered while the tournament is ahead or running and the player is not in it.
     const bool offerSignUp = knownPhase(m.phase) && m.phase != C_Tournament::PHASE_RESULTS && !m.signedUp;
