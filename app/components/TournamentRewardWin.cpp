@@ -7,7 +7,6 @@
 #include "controllers/UserInterfaceFactory.h"
 #include "display/Image.h"
 #include "events/AppEvent.h"
-#include "events/ParticleEvent.h"
 #include "ui/Label.h"
 
 namespace {
@@ -16,8 +15,7 @@ constexpr double kCoinHeight = 7;
 constexpr double kPileHeight = 30;
 }  // namespace
 
-TournamentRewardWin::TournamentRewardWin(std::int32_t money)
-    : BaseWindow(std::nullopt, true), money_(money) {
+TournamentRewardWin::TournamentRewardWin(std::int32_t money) : BaseWindow(std::nullopt, true), money_(money) {
     setName("tournamentRewardWin");
 }
 
@@ -61,12 +59,6 @@ void TournamentRewardWin::drawAfterSizing() {
 
 void TournamentRewardWin::close() {
     if (closeStarted()) return;
-    if (!closeAnnounced_ && dispatcher) {
-        closeAnnounced_ = true;
-        ParticleEvent coins(ParticleEvent::ANIMATE, _moneyIcon, "coin");
-        dispatcher->dispatchEvent(coins);
-        AppEvent updated(AppEvent::USER_UPDATED);
-        dispatcher->dispatchEvent(updated);
-    }
+    announceCoinsOnClose();
     BaseWindow::close();
 }

@@ -19,5 +19,4 @@ protected:
 
 private:
     std::int32_t money_;
-    bool closeAnnounced_ = false;
 };
