@@ -1,10 +1,10 @@
 #include "server/Settings.h"
 
 #include <algorithm>
-#include <numeric>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <sstream>
 #include <stdexcept>
 

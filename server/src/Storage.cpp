@@ -566,7 +566,9 @@ void Storage::createRankingSchema() {
         Statement cols(*this, "PRAGMA table_info(accounts)");
         while (cols.step()) hasVictories = hasVictories || cols.text(1) == "victories";
         if (!hasVictories)
-            exec("ALTER TABLE accounts ADD COLUMN victories INTEGER NOT NULL DEFAULT 0 CHECK (victories >= 0)");
+            exec(
+                "ALTER TABLE accounts ADD COLUMN victories INTEGER NOT NULL DEFAULT 0 CHECK (victories >= "
+                "0)");
         // Each ranking reads its stretch and counts the rows ahead of a player along one index.
         exec(R"sql(
 CREATE INDEX IF NOT EXISTS accounts_by_money ON accounts(money DESC, id);
@@ -594,7 +596,8 @@ const char* rankOrder(RankBy by) {
     }
     return "money DESC, id";
 }
-constexpr const char* kRankColumns = "id, user_name, COALESCE(fb_name, ''), COALESCE(fb_avatar, ''), money, level, victories";
+constexpr const char* kRankColumns =
+    "id, user_name, COALESCE(fb_name, ''), COALESCE(fb_avatar, ''), money, level, victories";
 }  // namespace
 
 std::vector<RankRow> Storage::rankStretch(RankBy by, std::int64_t from, int count) {
@@ -611,10 +614,12 @@ std::vector<RankRow> Storage::rankStretch(RankBy by, std::int64_t from, int coun
 }
 
 std::optional<RankRow> Storage::rankOf(RankBy by, int accountId) {
-    Statement st(*this, (std::string("SELECT ") + kRankColumns + ", experience FROM accounts WHERE id = ?").c_str());
+    Statement st(*this,
+                 (std::string("SELECT ") + kRankColumns + ", experience FROM accounts WHERE id = ?").c_str());
     st.bind(1, accountId);
     if (!st.step()) return std::nullopt;
-    RankRow r{st.integer(0), st.text(1), st.text(2), st.text(3), st.integer(4), st.integer(5), st.integer(6), 0};
+    RankRow r{st.integer(0), st.text(1),    st.text(2),    st.text(3),
+              st.integer(4), st.integer(5), st.integer(6), 0};
     const int experience = st.integer(7);
     // Each count walks one range of the ranking's index; an OR of the ranges would scan the table.
     auto count = [&](const char* where, auto... values) {
@@ -628,11 +633,12 @@ std::optional<RankRow> Storage::rankOf(RankBy by, int accountId) {
             r.position = count("money > ?", r.money) + count("money = ? AND id < ?", r.money, r.accountId);
             break;
         case RankBy::Victories:
-            r.position =
-                count("victories > ?", r.victories) + count("victories = ? AND id < ?", r.victories, r.accountId);
+            r.position = count("victories > ?", r.victories) +
+                         count("victories = ? AND id < ?", r.victories, r.accountId);
             break;
         case RankBy::Level:
-            r.position = count("level > ?", r.level) + count("level = ? AND experience > ?", r.level, experience) +
+            r.position = count("level > ?", r.level) +
+                         count("level = ? AND experience > ?", r.level, experience) +
                          count("level = ? AND experience = ? AND id < ?", r.level, experience, r.accountId);
             break;
     }
@@ -682,14 +688,16 @@ void Storage::markTournamentSettled(std::int64_t cycle) {
 }
 
 std::vector<std::pair<std::int64_t, TournamentEntry>> Storage::unreportedTournamentRewards(int accountId) {
-    Statement st(*this,
-                 "SELECT t.cycle, t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, "
-                 "t.claimed FROM tournament_entries t JOIN accounts a ON a.id = t.account_id "
-                 "WHERE t.account_id = ? AND t.reward > 0 AND t.claimed = 0 ORDER BY t.cycle");
+    Statement st(
+        *this,
+        "SELECT t.cycle, t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, "
+        "t.claimed FROM tournament_entries t JOIN accounts a ON a.id = t.account_id "
+        "WHERE t.account_id = ? AND t.reward > 0 AND t.claimed = 0 ORDER BY t.cycle");
     st.bind(1, accountId);
     std::vector<std::pair<std::int64_t, TournamentEntry>> out;
     while (st.step())
-        out.push_back({st.int64(0), {st.integer(1), st.text(2), st.integer(3), st.integer(4), st.boolean(5)}});
+        out.push_back(
+            {st.int64(0), {st.integer(1), st.text(2), st.integer(3), st.integer(4), st.boolean(5)}});
     return out;
 }
 

@@ -324,8 +324,8 @@ net::ServerObject Zone::tournamentObject(int accountId, bool reportReward) {
     }
     o.putArray("rankings", std::move(rankings));
     o.putInt("reward", reportReward ? tournament_.takeRewards(accountId) : 0);
-    o.putInt("prizePool",
-             static_cast<int>(std::min<std::int64_t>(tournament_.prizePool(p.cycle), std::numeric_limits<int>::max())));
+    o.putInt("prizePool", static_cast<int>(std::min<std::int64_t>(tournament_.prizePool(p.cycle),
+                                                                  std::numeric_limits<int>::max())));
     return o;
 }
 

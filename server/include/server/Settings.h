@@ -57,7 +57,7 @@ struct WheelSettings {
 struct TournamentSettings {
     int tier = 4;
     int fee = 500;
-    int prizePool = 50000;  // the pool every cycle starts with; each entrant's fee adds to it
+    int prizePool = 50000;        // the pool every cycle starts with; each entrant's fee adds to it
     std::int64_t cycleStart = 0;  // Unix seconds at which the first cycle's upcoming phase began
     std::int64_t upcomingSeconds = 3600;
     std::int64_t runningSeconds = 6 * 3600;

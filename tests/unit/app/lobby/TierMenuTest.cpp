@@ -6,11 +6,11 @@
 #include "components/BaseButton.h"
 #include "components/TierInfo.h"
 #include "components/TierMenu.h"
-#include "models/TournamentModel.h"
 #include "controllers/LayoutController.h"
 #include "events/AppEvent.h"
 #include "models/AppModel.h"
 #include "models/OnlineModel.h"
+#include "models/TournamentModel.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 
