@@ -9,6 +9,8 @@
 #include "controllers/UserInterfaceFactory.h"
 #include "di/ServiceContainer.h"
 #include "display/Quad.h"
+#include "events/AppEvent.h"
+#include "events/ParticleEvent.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
 
@@ -334,4 +336,13 @@ void BaseWindow::onFadeOutComplete() {
     auto self = std::static_pointer_cast<BaseWindow>(shared_from_this());
     dispatchEventWith(FADEOUT_COMPLETE, true);
     if (gameController) gameController->hideWindow(self);
+}
+
+void BaseWindow::announceCoinsOnClose() {
+    if (closeStarted() || coinsAnnounced_ || !dispatcher) return;
+    coinsAnnounced_ = true;
+    ParticleEvent coins(ParticleEvent::ANIMATE, _moneyIcon, "coin");
+    dispatcher->dispatchEvent(coins);
+    AppEvent updated(AppEvent::USER_UPDATED);
+    dispatcher->dispatchEvent(updated);
 }

@@ -92,6 +92,10 @@ protected:
     std::shared_ptr<BaseButton> drawCloseBut();
     std::shared_ptr<display::Image> drawMoneyPile(double height = 30);
 
+    // For windows that paid coins when they opened: once, as they close, the coins fly from the
+    // coin picture to the lobby's counter and the player record is news ("USER_UPDATED").
+    void announceCoinsOnClose();
+
     // The background's bounds in the window's space.
     display::Rectangle backgroundBounds() const;
 
@@ -116,6 +120,7 @@ private:
 
     bool modal_;
     bool closeStarted_ = false;
+    bool coinsAnnounced_ = false;
     bool sized_ = false;
 };
 

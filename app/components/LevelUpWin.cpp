@@ -8,8 +8,6 @@
 #include "controllers/SoundController.h"
 #include "controllers/UserInterfaceFactory.h"
 #include "di/ServiceContainer.h"
-#include "events/AppEvent.h"
-#include "events/ParticleEvent.h"
 #include "models/AppModel.h"
 #include "ui/Label.h"
 
@@ -75,12 +73,6 @@ void LevelUpWin::share() {
 
 void LevelUpWin::close() {
     if (closeStarted()) return;
-    if (!closeAnnounced_ && dispatcher) {
-        closeAnnounced_ = true;
-        ParticleEvent coins(ParticleEvent::ANIMATE, _moneyIcon, "coin");
-        dispatcher->dispatchEvent(coins);
-        AppEvent updated(AppEvent::USER_UPDATED);
-        dispatcher->dispatchEvent(updated);
-    }
+    announceCoinsOnClose();
     BaseWindow::close();
 }

@@ -30,5 +30,4 @@ protected:
 
 private:
     void share();
-    bool closeAnnounced_ = false;
 };

@@ -9,6 +9,7 @@
 #include "components/FbPromptWindow.h"
 #include "components/LevelUpWin.h"
 #include "components/MiniGameConfirmWin.h"
+#include "components/TournamentWin.h"
 #include "constants/C_CommType.h"
 #include "controllers/AnalyticsController.h"
 #include "controllers/FBController.h"
@@ -23,6 +24,7 @@
 #include "models/AppModel.h"
 #include "models/BaseGameModel.h"
 #include "models/OnlineModel.h"
+#include "models/TournamentModel.h"
 #include "net/ServerClient.h"
 #include "net/ServerEvents.h"
 #include "runtime/Log.h"
@@ -84,6 +86,12 @@ void BaseGameController::inject(di::Injector& in) {
     in.inject(appModel);
     in.inject(fbController, "fbController");
     in.inject(onlineModel);
+    // Builds without the tournament (and tests of other parts) fall back to the login's figures.
+    try {
+        in.inject(tournamentModel);
+    } catch (const di::ServiceNotFound&) {
+        tournamentModel.reset();
+    }
     in.inject(displayRoot, "displayRoot");
 }
 
@@ -406,6 +414,7 @@ void BaseGameController::onLogin(net::LoginEvent& e) {
     appModel->updateNeeded = reply.getBool("clientUpdateNeeded");
     checkIfGameUpdateNeeded();
     readTournament(reply.getObject("tournament"));
+    if (tournamentModel) tournamentModel->update(reply);
 
     loginData.ownedItems.clear();
     if (const net::ServerArray* items = reply.tryGetArray("items")) loginData.ownedItems = items->strings();
@@ -596,8 +605,31 @@ void BaseGameController::startGameRequest(di::Event& e) {
         return;
     }
     appModel->tierSelected = *tier;
+    // The model applies the one reply for every party that waits for it, so a reward it reports
+    // is paid once even when the model's own reload is out at the same moment.
+    if (tournamentModel) {
+        std::weak_ptr<int> alive = lifeToken_;
+        tournamentModel->reload([this, alive] {
+            if (!alive.expired()) startGameAfterTournamentCheck();
+        });
+        return;
+    }
     server->on(net::ServerEvent::EXTENSION_RESPONSE, this, &BaseGameController::onTournamentResp);
     sendZone(C_CommType::LOAD_TOURNAMENT_INFO, net::ServerObject{});
+}
+
+void BaseGameController::startGameAfterTournamentCheck() {
+    loginData.tournamentTier = tournamentModel->tier;
+    loginData.tournamentPhase = tournamentModel->phase;
+    if (tournamentModel->tier != appModel->tierSelected || tournamentModel->phase != kPhaseRunning) {
+        sendStartGame(appModel->tierSelected);
+    } else if (auto win = makeTournamentWindow()) {
+        displayWindow(win);
+    }
+}
+
+std::shared_ptr<BaseWindow> BaseGameController::makeTournamentWindow() {
+    return std::make_shared<TournamentWin>();
 }
 
 void BaseGameController::onTournamentResp(net::ExtensionResponseEvent& e) {
@@ -614,11 +646,12 @@ void BaseGameController::onTournamentResp(net::ExtensionResponseEvent& e) {
 }
 
 void BaseGameController::onStartGameInTournamentTier() {
-    if (!appModel->isValidTier(loginData.tournamentTier)) {
+    const std::int32_t tier = tournamentModel ? tournamentModel->tier : loginData.tournamentTier;
+    if (!appModel->isValidTier(tier)) {
         runtime::trace("start game: the tournament has no valid tier");
         return;
     }
-    appModel->tierSelected = loginData.tournamentTier;
+    appModel->tierSelected = tier;
     sendStartGame(appModel->tierSelected);
 }
 

@@ -23,6 +23,7 @@ class BaseWindow;
 class BaseView;
 class BaseGameModel;
 class OnlineModel;
+class TournamentModel;
 class AlertWindow;
 namespace display {
 class Sprite;
@@ -96,6 +97,8 @@ public:
     std::function<void(const net::ServerObject&)> applyGiftPrices;
     std::function<void(const net::ServerObject&)> applyFriends;
     std::shared_ptr<OnlineModel> onlineModel;
+    // The tournament's state; the login reply and the start-game check go through it.
+    std::shared_ptr<TournamentModel> tournamentModel;
     // The display root: the layers go on it, and its touches are switched off while the app waits
     // for a reconnection or an update.
     std::shared_ptr<display::Sprite> displayRoot;
@@ -168,7 +171,7 @@ protected:
     virtual std::shared_ptr<BaseWindow> makeLevelUpWindow();
     // Screens and windows of other features; none until those exist (then nothing is shown).
     virtual ViewClass miniGameViewClass(const std::string& /*replyCommand*/) const { return {}; }
-    virtual std::shared_ptr<BaseWindow> makeTournamentWindow() { return nullptr; }
+    virtual std::shared_ptr<BaseWindow> makeTournamentWindow();
     virtual std::shared_ptr<BaseWindow> makeFBLinkRewardWindow(std::int32_t amount);
     virtual std::shared_ptr<BaseWindow> makeFBPromptWindow();
 
@@ -187,6 +190,10 @@ protected:
     virtual void startGameRequest(di::Event& e);
     virtual void onStartGameInTournamentTier();
     virtual void onTournamentResp(net::ExtensionResponseEvent& e);
+    // After the tournament was reloaded for a start: its window, or the game on the chosen tier.
+    void startGameAfterTournamentCheck();
+    // Callbacks left with longer-lived services see through it whether the controller is gone.
+    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
     void onGiftRequest();
     void onQuickPlayRequest();
     void onMiniGameReq(di::Event& e);

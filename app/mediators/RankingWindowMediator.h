@@ -1,6 +1,32 @@
-// Connects the rankings window with the rankings.
+// Opens the one rankings window and connects it with the rankings controller while it is open.
 #pragma once
+
+#include <memory>
 
 #include "mediators/BaseMediator.h"
 
-class RankingWindowMediator : public BaseMediator {};
+class RankingController;
+class RankingWindow;
+
+class RankingWindowMediator : public BaseMediator {
+public:
+    ~RankingWindowMediator() override;
+
+    void inject(di::Injector& in) override;
+    void postConstruct() override;
+
+    std::shared_ptr<RankingController> rankingController;
+    const std::shared_ptr<RankingWindow>& window() const { return window_; }
+
+private:
+    void onShow();
+    void onInitialLoaded();
+    void onUpdated();
+    void onLoadingStarted();
+    void onTypeChange(di::Event& e);
+    void onPlayerRank();
+    void showRows(bool first);
+    void onWindowRemoved(di::Event& e);
+
+    std::shared_ptr<RankingWindow> window_;
+};

@@ -1,6 +1,17 @@
-// The rankings as loaded from the server.
+// A holder of ranking rows built from a plain object's "rankingsModel" array.
 #pragma once
 
-#include "models/BaseModel.h"
+#include <vector>
 
-class RankingModel : public BaseModel {};
+#include "models/BaseModel.h"
+#include "models/RankItem.h"
+
+namespace net {
+class ServerObject;
+}
+
+class RankingModel : public BaseModel {
+public:
+    void setFromObject(const net::ServerObject& o);
+    std::vector<RankItem> rankings;
+};

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <sstream>
 #include <stdexcept>
 
@@ -265,6 +266,9 @@ void applyJson(const json& root, Settings& s) {
         read(*t, "upcomingSeconds", s.tournament.upcomingSeconds, 1);
         read(*t, "runningSeconds", s.tournament.runningSeconds, 1);
         read(*t, "resultsSeconds", s.tournament.resultsSeconds, 1);
+        read(*t, "payoutPercents", s.tournament.payoutPercents, 0, 100, 0, 100);
+        read(*t, "winScore", s.tournament.winScore);
+        read(*t, "playScore", s.tournament.playScore);
     }
     if (const json* d = array(root, "deeds")) {
         s.deeds.clear();
@@ -334,6 +338,11 @@ void applyJson(const json& root, Settings& s) {
     read(root, "analyticsAppKey", s.analyticsAppKey);
     read(root, "analyticsMaxEvents", s.analyticsMaxEvents, 100, 100'000'000);
 
+    if (int sum = std::accumulate(s.tournament.payoutPercents.begin(), s.tournament.payoutPercents.end(), 0);
+        sum > 100) {
+        warn("tournament.payoutPercents", "shares that add up to at most 100");
+        s.tournament.payoutPercents = TournamentSettings{}.payoutPercents;
+    }
     if (s.tournament.tier < 0 || s.tournament.tier >= s.tierCount()) {
         warn("tournament.tier", "a tier that exists");
         s.tournament.tier = 0;

@@ -118,6 +118,7 @@ Storage::Storage(const std::string& path) {
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
     createSchema();
+    createRankingSchema();
 }
 
 Storage::~Storage() {
@@ -571,6 +572,149 @@ void Storage::setAdRewardsPaid(int accountId, std::int64_t day, int paid) {
         Statement old(*this, "DELETE FROM ad_rewards WHERE account_id = ? AND day < ?");
         old.bind(1, accountId).bind(2, day).run();
     });
+}
+
+// ---- Rankings and tournament results ----------------------------------------------------------
+
+void Storage::createRankingSchema() {
+    transaction([&] {
+        bool hasVictories = false;
+        Statement cols(*this, "PRAGMA table_info(accounts)");
+        while (cols.step()) hasVictories = hasVictories || cols.text(1) == "victories";
+        if (!hasVictories)
+            exec(
+                "ALTER TABLE accounts ADD COLUMN victories INTEGER NOT NULL DEFAULT 0 CHECK (victories >= "
+                "0)");
+        // Each ranking reads its stretch and counts the rows ahead of a player along one index.
+        exec(R"sql(
+CREATE INDEX IF NOT EXISTS accounts_by_money ON accounts(money DESC, id);
+CREATE INDEX IF NOT EXISTS accounts_by_victories ON accounts(victories DESC, id);
+CREATE INDEX IF NOT EXISTS accounts_by_level ON accounts(level DESC, experience DESC, id);
+CREATE TABLE IF NOT EXISTS tournament_results (
+    cycle INTEGER PRIMARY KEY,
+    settled INTEGER NOT NULL DEFAULT 1
+);
+CREATE INDEX IF NOT EXISTS tournament_entries_unreported ON tournament_entries(account_id)
+    WHERE reward > 0 AND claimed = 0;
+)sql");
+    });
+}
+
+namespace {
+const char* rankOrder(RankBy by) {
+    switch (by) {
+        case RankBy::Victories:
+            return "victories DESC, id";
+        case RankBy::Level:
+            return "level DESC, experience DESC, id";
+        case RankBy::Money:
+            break;
+    }
+    return "money DESC, id";
+}
+constexpr const char* kRankColumns =
+    "id, user_name, COALESCE(fb_name, ''), COALESCE(fb_avatar, ''), money, level, victories";
+}  // namespace
+
+std::vector<RankRow> Storage::rankStretch(RankBy by, std::int64_t from, int count) {
+    std::vector<RankRow> out;
+    if (count <= 0 || from < 0) return out;
+    Statement st(*this, (std::string("SELECT ") + kRankColumns + " FROM accounts ORDER BY " + rankOrder(by) +
+                         " LIMIT ? OFFSET ?")
+                            .c_str());
+    st.bind(1, count).bind(2, from);
+    for (std::int64_t pos = from; st.step(); ++pos)
+        out.push_back({st.integer(0), st.text(1), st.text(2), st.text(3), st.integer(4), st.integer(5),
+                       st.integer(6), pos});
+    return out;
+}
+
+std::optional<RankRow> Storage::rankOf(RankBy by, int accountId) {
+    Statement st(*this,
+                 (std::string("SELECT ") + kRankColumns + ", experience FROM accounts WHERE id = ?").c_str());
+    st.bind(1, accountId);
+    if (!st.step()) return std::nullopt;
+    RankRow r{st.integer(0), st.text(1),    st.text(2),    st.text(3),
+              st.integer(4), st.integer(5), st.integer(6), 0};
+    const int experience = st.integer(7);
+    // Each count walks one range of the ranking's index; an OR of the ranges would scan the table.
+    auto count = [&](const char* where, auto... values) {
+        Statement c(*this, (std::string("SELECT COUNT(*) FROM accounts WHERE ") + where).c_str());
+        int i = 1;
+        ((c.bind(i++, values)), ...);
+        return c.step() ? c.int64(0) : std::int64_t{0};
+    };
+    switch (by) {
+        case RankBy::Money:
+            r.position = count("money > ?", r.money) + count("money = ? AND id < ?", r.money, r.accountId);
+            break;
+        case RankBy::Victories:
+            r.position = count("victories > ?", r.victories) +
+                         count("victories = ? AND id < ?", r.victories, r.accountId);
+            break;
+        case RankBy::Level:
+            r.position = count("level > ?", r.level) +
+                         count("level = ? AND experience > ?", r.level, experience) +
+                         count("level = ? AND experience = ? AND id < ?", r.level, experience, r.accountId);
+            break;
+    }
+    return r;
+}
+
+std::int64_t Storage::accountCount() {
+    Statement st(*this, "SELECT COUNT(*) FROM accounts");
+    return st.step() ? st.int64(0) : 0;
+}
+
+void Storage::addVictory(int accountId) {
+    transaction([&] {
+        Statement st(*this, "UPDATE accounts SET victories = victories + 1 WHERE id = ?");
+        st.bind(1, accountId).run();
+    });
+}
+
+std::string Storage::queryPlan(const std::string& sql) {
+    Statement st(*this, "EXPLAIN QUERY PLAN " + sql);
+    std::string out;
+    while (st.step()) out += st.text(3) + "\n";
+    return out;
+}
+
+int Storage::tournamentEntrantCount(std::int64_t cycle) {
+    Statement st(*this, "SELECT COUNT(*) FROM tournament_entries WHERE cycle = ?");
+    st.bind(1, cycle);
+    return st.step() ? st.integer(0) : 0;
+}
+
+std::vector<std::int64_t> Storage::unsettledTournamentCycles(std::int64_t lastCycle) {
+    Statement st(*this,
+                 "SELECT DISTINCT cycle FROM tournament_entries WHERE cycle <= ? AND cycle NOT IN "
+                 "(SELECT cycle FROM tournament_results) ORDER BY cycle");
+    st.bind(1, lastCycle);
+    std::vector<std::int64_t> out;
+    while (st.step()) out.push_back(st.int64(0));
+    return out;
+}
+
+void Storage::markTournamentSettled(std::int64_t cycle) {
+    transaction([&] {
+        Statement st(*this, "INSERT OR IGNORE INTO tournament_results(cycle) VALUES (?)");
+        st.bind(1, cycle).run();
+    });
+}
+
+std::vector<std::pair<std::int64_t, TournamentEntry>> Storage::unreportedTournamentRewards(int accountId) {
+    Statement st(
+        *this,
+        "SELECT t.cycle, t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, "
+        "t.claimed FROM tournament_entries t JOIN accounts a ON a.id = t.account_id "
+        "WHERE t.account_id = ? AND t.reward > 0 AND t.claimed = 0 ORDER BY t.cycle");
+    st.bind(1, accountId);
+    std::vector<std::pair<std::int64_t, TournamentEntry>> out;
+    while (st.step())
+        out.push_back(
+            {st.int64(0), {st.integer(1), st.text(2), st.integer(3), st.integer(4), st.boolean(5)}});
+    return out;
 }
 
 int Storage::errorReportCount() {

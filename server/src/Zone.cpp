@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 
 #include "net/Types.h"
+#include "server/Rankings.h"
 #include "server/Tournament.h"
 
 namespace server {
@@ -59,6 +61,7 @@ Zone::Zone(const Settings& settings, Storage& storage, Clock clock, Random& rand
       random_(random),
       accounts_(storage, settings, std::move(clock), random),
       purchases_(settings, storage, [this] { return accounts_.now(); }),
+      tournament_(storage, settings.tournament),
       transport_(transport),
       deeds_(storage, settings,
              [this](int a, const std::string& c, net::ServerObject p) { pushToAccount(a, c, std::move(p)); },
@@ -312,9 +315,11 @@ void Zone::notifyFriends(const Session& s, bool online) {
     }
 }
 
-net::ServerObject Zone::tournamentObject(int accountId) {
+net::ServerObject Zone::tournamentObject(int accountId, bool reportReward) {
     const auto& t = settings_.tournament;
-    TournamentPhase p = tournamentPhaseAt(t, accounts_.now());
+    const std::int64_t now = accounts_.now();
+    TournamentPhase p = tournamentPhaseAt(t, now);
+    tournament_.settleDue(now);
     net::ServerObject o;
     o.putInt("tier", t.tier);
     o.putInt("phase", p.phase);
@@ -329,8 +334,9 @@ net::ServerObject Zone::tournamentObject(int accountId) {
         rankings.addObject(std::move(row));
     }
     o.putArray("rankings", std::move(rankings));
-    o.putInt("reward", 0);
-    o.putInt("prizePool", t.prizePool);
+    o.putInt("reward", reportReward ? tournament_.takeRewards(accountId) : 0);
+    o.putInt("prizePool", static_cast<int>(std::min<std::int64_t>(tournament_.prizePool(p.cycle),
+                                                                  std::numeric_limits<int>::max())));
     return o;
 }
 
@@ -369,7 +375,9 @@ net::ServerObject Zone::loginData(const Account& a, const std::string& newDevice
     d.putInt("miniGameType", a.miniGameType);
     d.putBool("isGuest", a.guest);
     d.putInt("fbLinkReward", fbLinkReward);
-    d.putInt("tournamentReward", a.tournamentReward);
+    // Credited now and reported here alone (the tournament object below carries none); `money`
+    // above is from before the credit, as the app adds the reward itself.
+    d.putInt("tournamentReward", tournament_.takeRewards(a.id));
     d.putInt("userId", a.id);
     if (!a.guest) {
         d.putUtfString("fbName", a.fbName);
@@ -384,7 +392,7 @@ net::ServerObject Zone::loginData(const Account& a, const std::string& newDevice
     d.putIntArray("tierRewards", std::move(prizes));
     d.putInt("miniGamePrice", settings_.miniGamePrice);
     d.putBool("clientUpdateNeeded", clientUpdateNeeded);
-    d.putObject("tournament", tournamentObject(a.id));
+    d.putObject("tournament", tournamentObject(a.id, false));
     d.putArray("items", net::ServerArray::ofStrings(storage_.itemsOf(a.id)));
     net::ServerArray campaigns;
     for (const CampaignSettings& c : settings_.campaigns) {
@@ -428,6 +436,13 @@ void Zone::handleZoneRequest(Session& s, const net::Message& m) {
         net::ServerObject o;
         o.putObject("tournament", tournamentObject(s.accountId));
         reply(s.id, c, std::move(o));
+    } else if (c == "LOAD_RANKS") {
+        loadRanks(s, m);
+    } else if (c == "SIGN_UP_TOURNAMENT") {
+        signUpTournament(s);
+    } else if (c == "CLAIM_TOURNAMENT_REWARD") {
+        // The reward was credited when it was reported; the claim is only acknowledged.
+        reply(s.id, c, net::ServerObject{});
     } else if (c == "VALIDATE_ANDROID_PURCHASE" || c == "VALIDATE_IOS_PURCHASE") {
         validatePurchase(s, m);
     } else if (c == "SCRATCH_GAME_REQ") {
@@ -760,6 +775,34 @@ void Zone::validatePurchase(Session& s, const net::Message& m) {
     } else {
         PurchaseOutcome o = purchases_.validateIos(s.accountId, text("receipt"));
         reply(s.id, m.command, Purchases::iosReply(o));
+    }
+}
+
+void Zone::loadRanks(Session& s, const net::Message& m) {
+    RanksReply r = server::loadRanks(storage_, s.accountId, m.params);
+    if (!r.error.empty()) {
+        pushError(s.id, r.error);
+        return;
+    }
+    reply(s.id, m.command, std::move(r.reply));
+}
+
+void Zone::signUpTournament(Session& s) {
+    if (std::string error = tournament_.signUp(s.accountId, accounts_.now()); !error.empty()) {
+        pushError(s.id, error);
+        return;
+    }
+    net::ServerObject o;
+    o.putObject("tournament", tournamentObject(s.accountId));
+    reply(s.id, "SIGN_UP_TOURNAMENT", std::move(o));
+}
+
+void Zone::matchFinished(int accountId, int tier, bool won) {
+    try {
+        if (won) storage_.addVictory(accountId);
+        tournament_.matchFinished(accountId, tier, won, accounts_.now());
+    } catch (const StorageError& e) {
+        std::cerr << "king-server: match result failed in storage: " << e.what() << "\n";
     }
 }
 

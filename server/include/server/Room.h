@@ -60,6 +60,13 @@ public:
     // Empty when the account does not exist or storage failed (logged).
     virtual std::optional<AccountTotals> applyRewards(int accountId, int moneyDelta, int experienceDelta) = 0;
     virtual const Settings& settings() const = 0;
+    // A human player finished a match in a room of this tier, as its winner or not: the rankings'
+    // victories and the tournament's scores count it.
+    virtual void matchFinished(int accountId, int tier, bool won) {
+        (void)accountId;
+        (void)tier;
+        (void)won;
+    }
     // A uniformly random 64-bit value from the server's generator (seedable for tests).
     virtual std::uint64_t random() = 0;
     // A human seat's match came to its end (after its rewards were applied).

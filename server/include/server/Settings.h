@@ -58,11 +58,15 @@ struct WheelSettings {
 struct TournamentSettings {
     int tier = 4;
     int fee = 500;
-    int prizePool = 50000;
+    int prizePool = 50000;        // the pool every cycle starts with; each entrant's fee adds to it
     std::int64_t cycleStart = 0;  // Unix seconds at which the first cycle's upcoming phase began
     std::int64_t upcomingSeconds = 3600;
     std::int64_t runningSeconds = 6 * 3600;
     std::int64_t resultsSeconds = 1800;
+    // Shares of the prize pool by place, best first, in percent.
+    std::vector<int> payoutPercents{50, 30, 20};
+    int winScore = 3;   // points for a match won at the tournament's tier while it runs
+    int playScore = 1;  // points for any other match finished there
 };
 
 // One deed of the catalogue: its id (0 to 18: the packaged texts and badges), the kind of

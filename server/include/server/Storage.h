@@ -97,6 +97,20 @@ struct GraphPost {
     std::string body;  // the dialog's JSON
 };
 
+// The three rankings of the players; rows are ordered best first, ties by the earlier account.
+enum class RankBy { Money, Victories, Level };
+
+struct RankRow {
+    int accountId = 0;
+    std::string userName;
+    std::string fbName;
+    std::string fbAvatar;
+    int money = 0;
+    int level = 1;
+    int victories = 0;
+    std::int64_t position = 0;  // counted from 0
+};
+
 class Storage {
 public:
     // Opens (creating when needed) the database file; ":memory:" gives a private in-memory store.
@@ -173,10 +187,25 @@ public:
     // Marks a complete, unclaimed deed claimed; false when it is not one of the account's.
     bool claimDeed(int accountId, int userDeedId);
 
+    // Rankings and tournament results (the logic lives in Rankings.cpp and Tournament.cpp).
+    std::vector<RankRow> rankStretch(RankBy by, std::int64_t from, int count);
+    std::optional<RankRow> rankOf(RankBy by, int accountId);
+    std::int64_t accountCount();
+    void addVictory(int accountId);
+    // SQLite's plan for a read, one step a line (for tests that a query keeps to its index).
+    std::string queryPlan(const std::string& sql);
+    int tournamentEntrantCount(std::int64_t cycle);
+    // Cycles with entries whose rewards are not yet decided, up to and including lastCycle.
+    std::vector<std::int64_t> unsettledTournamentCycles(std::int64_t lastCycle);
+    void markTournamentSettled(std::int64_t cycle);
+    // Rewards decided but not yet reported to the player, over every cycle.
+    std::vector<std::pair<std::int64_t, TournamentEntry>> unreportedTournamentRewards(int accountId);
+
 private:
     class Statement;
     void exec(const char* sql);
     void createSchema();
+    void createRankingSchema();
     Account readAccount(Statement& st);
 
     sqlite3* db_ = nullptr;

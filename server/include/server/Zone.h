@@ -20,6 +20,7 @@
 #include "server/Mail.h"
 #include "server/Purchases.h"
 #include "server/Room.h"
+#include "server/Tournament.h"
 
 namespace server {
 
@@ -67,6 +68,7 @@ public:
     std::optional<MemberInfo> memberInfo(SessionId session) const override;
     std::optional<AccountTotals> applyRewards(int accountId, int moneyDelta, int experienceDelta) override;
     const Settings& settings() const override { return settings_; }
+    void matchFinished(int accountId, int tier, bool won) override;
     std::uint64_t random() override { return random_.next(); }
     void matchPlayed(int accountId, bool won) override;
 
@@ -81,7 +83,9 @@ public:
     // The login reply for an account, as its next login would carry it.
     net::ServerObject loginData(const Account& account, const std::string& newDeviceId, int fbLinkReward,
                                 bool clientUpdateNeeded);
-    net::ServerObject tournamentObject(int accountId);
+    // With reportReward, the rewards decided and not yet reported are credited and carried in
+    // `reward`; without, `reward` is 0 and they wait.
+    net::ServerObject tournamentObject(int accountId, bool reportReward = true);
 
 private:
     struct Session {
@@ -117,6 +121,8 @@ private:
     void startGame(Session& s, const net::ServerObject& params);
     void miniGame(Session& s, MiniGame game);
     void validatePurchase(Session& s, const net::Message& m);
+    void loadRanks(Session& s, const net::Message& m);  // in Rankings wiring below
+    void signUpTournament(Session& s);
 
     void leaveRoom(Session& s, bool notifyClient);
     void sweepRooms();
@@ -144,6 +150,7 @@ private:
     Random& random_;
     Accounts accounts_;
     Purchases purchases_;
+    TournamentBook tournament_;
     Transport& transport_;
     RoomFactory roomFactory_;
     // A push to an account's session, when it has one.

@@ -209,6 +209,7 @@ void KingRoom::settleMatch() {
         seat.xpReward = seat.isWinner ? cfg.matchExperienceWinner : cfg.matchExperiencePlayer;
         // The fee and the prize go to storage in the same moment as the update that shows them.
         if (seat.human) applyRewards(seat.accountId, seat.moneyReward - info().entryFee, seat.xpReward);
+        if (seat.human) context().matchFinished(seat.accountId, tier(), seat.isWinner);
     }
     for (const Seat& seat : seats_) {
         if (seat.human) context().matchPlayed(seat.accountId, seat.isWinner);

@@ -22,6 +22,7 @@
 #include "events/TimeEvent.h"
 #include "models/AppModel.h"
 #include "models/ShortPlayer.h"
+#include "models/TournamentModel.h"
 #include "ui/Label.h"
 #include "views/KingLobby.h"
 
@@ -285,8 +286,8 @@ TEST_P(LobbyShots, LobbyAndOpenTierMenu) {
     auto player = lobbytest::makePlayer(1234567, false, 3);
     player->minigameCountdown->setSecondsRemaining(5025);
     k.appModel->localPlayer = player;
-    k.game->loginData.tournamentTier = 4;
-    k.game->loginData.tournamentPhase = 1;
+    k.tournament->tier = 4;
+    k.tournament->phase = 1;
     auto lobby = openLobby(k);
     lobbytest::run(clock, k, 4);
 

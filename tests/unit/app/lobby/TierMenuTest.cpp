@@ -10,6 +10,7 @@
 #include "events/AppEvent.h"
 #include "models/AppModel.h"
 #include "models/OnlineModel.h"
+#include "models/TournamentModel.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 
@@ -58,7 +59,7 @@ public:
 };
 
 TEST_F(TierMenuTest, CardsShowTheTablesAsPlainDigitsAndTheFirstPage) {
-    kit().game->loginData.tournamentTier = 4;
+    kit().tournament->tier = 4;
     build();
     ASSERT_EQ(menu->cards().size(), 12u);
     EXPECT_EQ(menu->totalPages(), 4);
@@ -206,13 +207,13 @@ TEST_F(TierMenuTest, RefreshShowsAndChargesTheLiveTables) {
 
 TEST_F(TierMenuTest, TheRibbonFollowsTheTournamentPhase) {
     Kit& k = kit();
-    k.game->loginData.tournamentTier = 1;
-    k.game->loginData.tournamentPhase = 2;
+    k.tournament->tier = 1;
+    k.tournament->phase = 2;
     build();
     // Never refreshed, the menu shows the ribbon whatever the phase.
     EXPECT_TRUE(menu->cards()[1]->ribbon());
     for (int phase : {2, 0, 1}) {
-        k.game->loginData.tournamentPhase = phase;
+        k.tournament->phase = phase;
         menu->refreshTiers();
         for (const auto& c : menu->cards())
             EXPECT_EQ(c->ribbon() != nullptr, phase != 2 && c->tierId() == 1) << "phase " << phase;

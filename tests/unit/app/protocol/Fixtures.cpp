@@ -25,7 +25,7 @@ net::ServerObject fullLoginReply() {
     d.putInt("miniGameType", 2);
     d.putBool("isGuest", true);
     d.putInt("fbLinkReward", 0);
-    d.putInt("tournamentReward", 5);
+    d.putInt("tournamentReward", 0);
     d.putInt("userId", 42);
     d.putIntArray("tierFees", {10, 20, 30});
     d.putIntArray("tierRewards", {40, 80, 120});

@@ -121,7 +121,9 @@ TEST_F(LoginReply, FillsThePlayerTheTablesAndTheKeptPartsInOrder) {
     app.bus->on(AppEvent::LOG_IN,
                 [&](di::Event&) { onlineSetBeforeLogIn = !app.game->loginData.online.empty(); });
     app.game->setRandom([] { return 0.19; });
-    loginWith(*app.server, fullLoginReply());
+    net::ServerObject reply = fullLoginReply();
+    reply.putInt("tournamentReward", 5);
+    loginWith(*app.server, reply);
 
     EXPECT_EQ(app.local->getValue("deviceId"),
               std::optional<std::string>("0123456789abcdef0123456789abcdef"));
