@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "../HeadlessApp.h"
+#include "../ServerDatabase.h"
 #include "KingServer.h"
 #include "components/BaseButton.h"
 #include "components/BaseWindow.h"
@@ -42,20 +43,7 @@ namespace {
 constexpr int kPrice = 200;
 constexpr int kCooldown = 2;
 
-std::int64_t sql(const fs::path& db, const std::string& statement) {
-    sqlite3* h = nullptr;
-    std::int64_t v = -1;
-    if (sqlite3_open(db.c_str(), &h) == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 2000);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, statement.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-            if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
-            sqlite3_finalize(st);
-        }
-    }
-    sqlite3_close(h);
-    return v;
-}
+using e2e::sql;
 
 // A small window: every frame is drawn, and the games' clocks are run to their ends.
 display::WindowOptions smallWindow() {
