@@ -64,13 +64,14 @@ struct App : e2e::HeadlessApp {
         return windowOf<TournamentWin>();
     }
     // The tournament window in each language, closed again after each.
-    void tournamentShots(const std::string& phase) {
+    void tournamentShots(const std::string& name, std::int32_t phase) {
         for (int lang = 0; lang < 3; ++lang) {
             container()->get<LocaleController>()->setLocale(lang);
             run(0.3);
             auto win = openTournament();
             ASSERT_TRUE(win) << "no tournament window";
-            shot("tournament-" + phase + "-" + kLanguages[lang]);
+            ASSERT_EQ(tournament().phase, phase) << "the phase ended before its pictures were taken";
+            shot("tournament-" + name + "-" + kLanguages[lang]);
             win->close();
             ASSERT_TRUE(runUntil([&] { return windowOf<TournamentWin>() == nullptr; }, 5));
         }
@@ -89,12 +90,12 @@ protected:
 TEST_F(TournamentE2E, SignUpByTouchPaysTheFeeAndTheWinnerIsPaidOnceAcrossARestart) {
     // Upcoming until the app has been in the lobby a while, then a few seconds of play; the
     // results last past the end of the test.
-    const std::int64_t cycleStart = static_cast<std::int64_t>(std::time(nullptr)) + 8;
+    const std::int64_t cycleStart = static_cast<std::int64_t>(std::time(nullptr)) + 13;
     settingsFile_ =
         fs::temp_directory_path() / ("king-e2e-tournament-" + std::to_string(::getpid()) + ".json");
     std::ofstream(settingsFile_)
         << R"({"tournament": {"tier": 0, "fee": 500, "prizePool": 1000, "cycleStart": )" << cycleStart
-        << R"(, "upcomingSeconds": 1, "runningSeconds": 8, "resultsSeconds": 600,
+        << R"(, "upcomingSeconds": 1, "runningSeconds": 9, "resultsSeconds": 600,
                                        "payoutPercents": [100]}})";
     itest::ServerProcess server({"--settings", settingsFile_.string()});
     fs::create_directories(server.dir() / "data");
@@ -109,7 +110,7 @@ TEST_F(TournamentE2E, SignUpByTouchPaysTheFeeAndTheWinnerIsPaidOnceAcrossARestar
         const std::int64_t before = itest::storedMoney(server, accountId);
         ASSERT_GT(before, 500);
 
-        a.tournamentShots("upcoming");
+        a.tournamentShots("upcoming", C_Tournament::PHASE_UPCOMING);
         auto win = a.openTournament();
         ASSERT_TRUE(win);
         ASSERT_EQ(a.tournament().phase, C_Tournament::PHASE_UPCOMING)
@@ -138,7 +139,7 @@ TEST_F(TournamentE2E, SignUpByTouchPaysTheFeeAndTheWinnerIsPaidOnceAcrossARestar
 
         ASSERT_TRUE(a.runUntil([&] { return a.tournament().phase == C_Tournament::PHASE_RUNNING; }, 15))
             << "the tournament does not start";
-        a.tournamentShots("running");
+        a.tournamentShots("running", C_Tournament::PHASE_RUNNING);
         ASSERT_EQ(a.tournament().phase, C_Tournament::PHASE_RUNNING) << "the play lasted too short";
 
         // The results: the app reloads at the phase's end and shows the one entrant's prize.
@@ -169,7 +170,7 @@ TEST_F(TournamentE2E, SignUpByTouchPaysTheFeeAndTheWinnerIsPaidOnceAcrossARestar
     App b;
     ASSERT_TRUE(b.runUntil([&] { return b.inLobby(); }, 60)) << "no lobby after the restart";
     EXPECT_EQ(b.model().localPlayer->userDbId, accountId);
-    b.tournamentShots("results");
+    b.tournamentShots("results", C_Tournament::PHASE_RESULTS);
     EXPECT_EQ(b.tournament().phase, C_Tournament::PHASE_RESULTS);
     EXPECT_EQ(b.windowOf<TournamentRewardWin>(), nullptr);
     EXPECT_EQ(itest::storedMoney(server, accountId), paidUp + 1500);
