@@ -1,0 +1,261 @@
+// The whole app headless against a real king-server: a tournament whose phases last seconds (from
+// the server's settings) is signed up for by touch, pays its winner once with the reward window and
+// its coin flight, and pays nothing again after a restart; and the rankings window against a few
+// thousand accounts shows the three rankings and the player's own row.
+#include <gtest/gtest.h>
+
+#include <any>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../HeadlessApp.h"
+#include "../ServerDatabase.h"
+#include "ServerHarness.h"
+#include "components/BaseButton.h"
+#include "components/DynamicList.h"
+#include "components/RankingWindow.h"
+#include "components/TournamentRewardWin.h"
+#include "components/TournamentWin.h"
+#include "constants/C_Tournament.h"
+#include "controllers/BaseGameController.h"
+#include "controllers/LocaleController.h"
+#include "controllers/RankingController.h"
+#include "di/EventBus.h"
+#include "di/ServiceContainer.h"
+#include "events/ParticleEvent.h"
+#include "models/AppModel.h"
+#include "models/RankItem.h"
+#include "models/ShortPlayer.h"
+#include "models/TournamentModel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kLanguages[] = {"tr", "en", "ar"};
+
+// App time follows the wall clock, as the server's phases do.
+struct App : e2e::HeadlessApp {
+    App() : e2e::HeadlessApp(Clock::Scaled, 1) {}
+    BaseGameController& game() { return *container()->get<BaseGameController>("gameController"); }
+    AppModel& model() { return *container()->get<AppModel>(); }
+    TournamentModel& tournament() { return *container()->get<TournamentModel>(); }
+    template <class W>
+    std::shared_ptr<W> windowOf() {
+        for (const auto& w : game().windows())
+            if (auto m = std::dynamic_pointer_cast<W>(w)) return m;
+        return nullptr;
+    }
+    bool inLobby() { return container() && game().isInLobby() && model().localPlayer; }
+    void shot(const std::string& name) {
+        const std::string path = std::string(KING_SHOT_DIR) + "/" + name + ".png";
+        ASSERT_TRUE(window.renderToPng(path));
+        EXPECT_GT(e2e::colourCount(path), 20u) << name << " looks blank";
+    }
+    // Opens the tournament window from the lobby's button and waits for the server's answer.
+    std::shared_ptr<TournamentWin> openTournament() {
+        if (!runUntil([&] { return find("tournamentButton") != nullptr; }, 5)) return nullptr;
+        run(0.3);
+        tapOn(*find("tournamentButton"));
+        if (!runUntil([&] { return windowOf<TournamentWin>() != nullptr; }, 5)) return nullptr;
+        run(0.6);
+        return windowOf<TournamentWin>();
+    }
+    // The tournament window in each language, closed again after each.
+    void tournamentShots(const std::string& name, std::int32_t phase) {
+        for (int lang = 0; lang < 3; ++lang) {
+            container()->get<LocaleController>()->setLocale(lang);
+            run(0.3);
+            auto win = openTournament();
+            ASSERT_TRUE(win) << "no tournament window";
+            ASSERT_EQ(tournament().phase, phase) << "the phase ended before its pictures were taken";
+            shot("tournament-" + name + "-" + kLanguages[lang]);
+            win->close();
+            ASSERT_TRUE(runUntil([&] { return windowOf<TournamentWin>() == nullptr; }, 5));
+        }
+    }
+};
+
+class TournamentE2E : public ::testing::Test {
+protected:
+    void TearDown() override {
+        std::error_code ec;
+        if (!settingsFile_.empty()) fs::remove(settingsFile_, ec);
+    }
+    fs::path settingsFile_;
+};
+
+TEST_F(TournamentE2E, SignUpByTouchPaysTheFeeAndTheWinnerIsPaidOnceAcrossARestart) {
+    // Upcoming until the app has been in the lobby a while, then a few seconds of play; the
+    // results last past the end of the test.
+    const std::int64_t cycleStart = static_cast<std::int64_t>(std::time(nullptr)) + 13;
+    settingsFile_ =
+        fs::temp_directory_path() / ("king-e2e-tournament-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(settingsFile_)
+        << R"({"tournament": {"tier": 0, "fee": 500, "prizePool": 1000, "cycleStart": )" << cycleStart
+        << R"(, "upcomingSeconds": 1, "runningSeconds": 9, "resultsSeconds": 600,
+                                       "payoutPercents": [100]}})";
+    itest::ServerProcess server({"--settings", settingsFile_.string()});
+    fs::create_directories(server.dir() / "data");
+    e2e::ServerSettings pointed(server.port(), server.dir() / "data");
+
+    int accountId = 0;
+    std::int64_t paidUp = 0;
+    {
+        App a;
+        ASSERT_TRUE(a.runUntil([&] { return a.inLobby(); }, 60)) << "no lobby\n" << server.log();
+        accountId = a.model().localPlayer->userDbId;
+        const std::int64_t before = itest::storedMoney(server, accountId);
+        ASSERT_GT(before, 500);
+
+        a.tournamentShots("upcoming", C_Tournament::PHASE_UPCOMING);
+        auto win = a.openTournament();
+        ASSERT_TRUE(win);
+        ASSERT_EQ(a.tournament().phase, C_Tournament::PHASE_UPCOMING)
+            << "the lobby came too late for phase 0";
+        ASSERT_FALSE(a.tournament().signedUp);
+        auto* signUp = win->findByName("signUpBut");
+        ASSERT_NE(signUp, nullptr);
+        ASSERT_TRUE(signUp->visible());
+        const int shown = a.model().localPlayer->money;
+        a.tapOn(*signUp);
+        ASSERT_TRUE(a.runUntil([&] { return a.tournament().signedUp; }, 5)) << "no sign-up";
+        EXPECT_EQ(a.model().localPlayer->money, shown - 500);
+        paidUp = itest::storedMoney(server, accountId);
+        EXPECT_EQ(paidUp, before - 500);
+        a.run(0.5);
+        a.shot("tournament-signed-up");
+        win->close();
+        ASSERT_TRUE(a.runUntil([&] { return a.windowOf<TournamentWin>() == nullptr; }, 5));
+
+        // A whole match takes minutes, so the match won at the tournament's tier is written to the
+        // store as an operator would.
+        ASSERT_EQ(
+            e2e::sql(server.databasePath(), "UPDATE tournament_entries SET score = 3 WHERE account_id = " +
+                                                std::to_string(accountId) + " RETURNING score"),
+            3);
+
+        ASSERT_TRUE(a.runUntil([&] { return a.tournament().phase == C_Tournament::PHASE_RUNNING; }, 15))
+            << "the tournament does not start";
+        a.tournamentShots("running", C_Tournament::PHASE_RUNNING);
+        ASSERT_EQ(a.tournament().phase, C_Tournament::PHASE_RUNNING) << "the play lasted too short";
+
+        // The results: the app reloads at the phase's end and shows the one entrant's prize.
+        int flights = 0;
+        a.container()->eventBus()->on(
+            ParticleEvent::ANIMATE, [&](di::Event&) { ++flights; }, &flights);
+        ASSERT_TRUE(a.runUntil([&] { return a.windowOf<TournamentRewardWin>() != nullptr; }, 15))
+            << "no reward window";
+        EXPECT_EQ(a.tournament().phase, C_Tournament::PHASE_RESULTS);
+        EXPECT_EQ(a.tournament().prizePool, 1500);
+        a.run(0.8);
+        a.shot("tournament-reward-ar");
+        EXPECT_EQ(itest::storedMoney(server, accountId), paidUp + 1500);
+        auto* claim = a.windowOf<TournamentRewardWin>()->findByName("claimBut");
+        ASSERT_NE(claim, nullptr);
+        a.tapOn(*claim);
+        ASSERT_TRUE(a.runUntil([&] { return a.windowOf<TournamentRewardWin>() == nullptr; }, 5));
+        EXPECT_EQ(flights, 1) << "the coins fly to the money counter";
+        a.container()->eventBus()->offAll(&flights);
+        EXPECT_EQ(a.model().localPlayer->money, shown - 500 + 1500);
+        a.run(1);
+        EXPECT_EQ(itest::storedMoney(server, accountId), paidUp + 1500) << "the claim pays nothing more";
+        EXPECT_EQ(a.windowOf<TournamentRewardWin>(), nullptr);
+    }
+
+    // A restart: the same device logs in again, sees the results and is neither paid nor shown the
+    // reward again.
+    App b;
+    ASSERT_TRUE(b.runUntil([&] { return b.inLobby(); }, 60)) << "no lobby after the restart";
+    EXPECT_EQ(b.model().localPlayer->userDbId, accountId);
+    b.tournamentShots("results", C_Tournament::PHASE_RESULTS);
+    EXPECT_EQ(b.tournament().phase, C_Tournament::PHASE_RESULTS);
+    EXPECT_EQ(b.windowOf<TournamentRewardWin>(), nullptr);
+    EXPECT_EQ(itest::storedMoney(server, accountId), paidUp + 1500);
+    EXPECT_EQ(b.model().localPlayer->money, paidUp + 1500);
+
+    // The reward window in the other languages, for its looks only.
+    for (int lang = 0; lang < 2; ++lang) {
+        b.container()->get<LocaleController>()->setLocale(lang);
+        b.run(0.3);
+        ASSERT_TRUE(b.runUntil([&] { return b.find("tournamentButton") != nullptr; }, 5));
+        auto reward = b.game().displayWindow(std::make_shared<TournamentRewardWin>(1500));
+        b.run(0.8);
+        b.shot(std::string("tournament-reward-") + kLanguages[lang]);
+        b.game().closeAllWindows();
+        b.run(0.5);
+    }
+    EXPECT_EQ(itest::storedMoney(server, accountId), paidUp + 1500);
+}
+
+TEST(RankingsE2E, TheRankingsWindowShowsTheThreeRankingsAndTheOwnRowAmongThousands) {
+    itest::ServerProcess server;
+    // 3000 accounts before the app's: coins 15 to 30005 (none ties with a new player's 5000),
+    // victories 0 to 49, levels 1 to 30.
+    ASSERT_EQ(e2e::sql(server.databasePath(),
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                       "INSERT INTO accounts(device_hash, user_name, guest, money, experience, level, "
+                       "victories, created_at) "
+                       "SELECT 'seed' || i, 'Seed' || i, 1, i * 10 + 5, 0, 1 + i % 30, i % 50, 0 FROM n "
+                       "RETURNING 1"),
+              1);
+    fs::create_directories(server.dir() / "data");
+    e2e::ServerSettings pointed(server.port(), server.dir() / "data");
+    App a;
+    ASSERT_TRUE(a.runUntil([&] { return a.inLobby(); }, 60)) << "no lobby\n" << server.log();
+    ASSERT_EQ(a.model().localPlayer->money, 5000);
+
+    const struct {
+        const char* type;
+        int topValue;
+    } rankings[] = {{"money", 30005}, {"victories", 49}, {"level", 30}};
+    for (int lang = 0; lang < 3; ++lang) {
+        a.container()->get<LocaleController>()->setLocale(lang);
+        a.run(0.3);
+        ASSERT_TRUE(a.runUntil([&] { return a.find("rankButton") != nullptr; }, 5));
+        a.run(0.3);
+        a.tapOn(*a.find("rankButton"));
+        ASSERT_TRUE(a.runUntil([&] { return a.windowOf<RankingWindow>() != nullptr; }, 5)) << "no rankings";
+        auto win = a.windowOf<RankingWindow>();
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::string(rankings[i].type) + " " + kLanguages[lang]);
+            // The window opens on the ranking chosen last; a filter takes no tap while a ranking
+            // loads, and a tap on the chosen one does nothing.
+            ASSERT_TRUE(a.runUntil(
+                [&] { return win->rankList->dataProvider() && win->rankList->dataProvider()->length() > 0; },
+                5));
+            a.run(RankingController::LOADING_HOLD * 2);
+            a.tapOn(*win->filterButton(i));
+            auto topRow = [&]() -> const RankItem* {
+                const auto& rows = win->rankList->dataProvider();
+                if (!rows || rows->length() == 0) return nullptr;
+                const auto& top = std::any_cast<const RankItem&>(rows->getItemAt(0));
+                return top.rankType == rankings[i].type ? &top : nullptr;
+            };
+            auto ownRow = [&]() -> const RankItem* {
+                const auto& rows = win->ownRow()->dataProvider();
+                if (!rows || rows->length() != 1) return nullptr;
+                const auto& own = std::any_cast<const RankItem&>(rows->getItemAt(0));
+                return own.rankType == rankings[i].type && own.rank > 0 ? &own : nullptr;
+            };
+            ASSERT_TRUE(a.runUntil([&] { return topRow() && ownRow(); }, 5)) << "no rows";
+            EXPECT_EQ(topRow()->rank, 1);
+            const int top = i == 0 ? topRow()->money : i == 1 ? topRow()->victories : topRow()->level;
+            EXPECT_EQ(top, rankings[i].topValue);
+            if (i == 0) {
+                EXPECT_EQ(ownRow()->rank, 2502) << "2501 seeded accounts have more coins";
+                EXPECT_EQ(ownRow()->money, 5000);
+            } else {
+                EXPECT_GT(ownRow()->rank, 1);
+            }
+            a.run(0.6);
+            a.shot(std::string("rankings-") + rankings[i].type + "-" + kLanguages[lang]);
+        }
+        win->close();
+        ASSERT_TRUE(a.runUntil([&] { return a.windowOf<RankingWindow>() == nullptr; }, 5));
+    }
+}
+
+}  // namespace
