@@ -13,15 +13,18 @@
 #include "components/ChallengeWin.h"
 #include "components/FriendListItemRenderer.h"
 #include "components/FriendNotif.h"
+#include "components/FriendSelectWin.h"
 #include "components/GiftItemRenderer.h"
 #include "components/ProfileWin.h"
 #include "components/SendGiftWin.h"
 #include "components/TierMenu.h"
 #include "constants/C_Color.h"
 #include "controllers/BaseGameController.h"
+#include "controllers/LocaleController.h"
 #include "data/Gift.h"
 #include "events/AppEvent.h"
 #include "models/AppModel.h"
+#include "models/FriendModel.h"
 #include "models/ShortPlayer.h"
 #include "ui/List.h"
 
@@ -30,7 +33,35 @@ namespace {
 constexpr int kGiftMailType = 130;
 
 struct Phone : e2e::HeadlessApp {
-    Phone() : e2e::HeadlessApp(runtime::DeviceProfile::parse(R"({"preset": "android"})")) {}
+    explicit Phone(display::WindowOptions options = e2e::headlessWindow())
+        : e2e::HeadlessApp(Clock::BackToBack, 1, options,
+                           runtime::DeviceProfile::parse(R"({"preset": "android"})")) {}
+    void shot(const std::string& name) {
+        const std::string path = std::string(KING_SHOT_DIR) + "/" + name + ".png";
+        ASSERT_TRUE(window.renderToPng(path));
+        EXPECT_GT(e2e::colourCount(path), 40u) << name << " looks blank";
+    }
+    // As the first test user, Ayse: through the login dialog unless a kept token logged in.
+    void logInAsAyse() {
+        ASSERT_TRUE(runUntil([&] { return loggedIn(); }, 90));
+        run(2);
+        game().closeAllWindows();
+        if (model().localPlayer->isGuest) {
+            const auto* guest = model().localPlayer.get();
+            raise(AppEvent::FB_LOGIN_REQ);
+            ASSERT_TRUE(runUntil([&] { return window.stage().findByName("fbLoginDialog"); }, 5));
+            run(0.5);
+            tap("fbLoginUser0");
+            ASSERT_TRUE(runUntil([&] { return model().localPlayer.get() != guest && loggedIn(); }, 30));
+        }  // else the token kept from an earlier run logged in
+        ASSERT_EQ(model().localPlayer->fbName, std::optional<std::string>("Ayse Yilmaz"));
+        run(2);
+        game().closeAllWindows();
+    }
+    bool friendOnline() {
+        auto* t = friendTile("Mehmet Kaya");
+        return t && t->dotColor() == C_Color::USER_ONLINE;
+    }
     BaseGameController& game() { return *container()->get<BaseGameController>("gameController"); }
     AppModel& model() { return *container()->get<AppModel>(); }
     template <class W>
@@ -62,31 +93,35 @@ struct Phone : e2e::HeadlessApp {
     }
 };
 
-TEST(FriendsE2E, TwoLinkedFriendsSeeEachOtherSendAGiftAndMeetThroughAChallenge) {
+// The server, with the app's game server and social network pointed at it for the test's life.
+struct LinkedServer {
     itest::ServerProcess server;
-    ASSERT_NE(server.httpPort(), 0);
-    e2e::ServerSettings pointed(server.port(), server.dir() / "data");
-    runtime::Settings::global().set("graphHost",
-                                    "http://127.0.0.1:" + std::to_string(server.httpPort()) + "/graph");
-    struct Restore {
-        ~Restore() { runtime::Settings::global().unset("graphHost"); }
-    } restore;
+    e2e::ServerSettings pointed{server.port(), server.dir() / "data"};
+    LinkedServer() {
+        runtime::Settings::global().set("graphHost",
+                                        "http://127.0.0.1:" + std::to_string(server.httpPort()) + "/graph");
+    }
+    ~LinkedServer() { runtime::Settings::global().unset("graphHost"); }
+};
+
+net::ServerObject challengeOf(const std::string& challenger, const std::string& challenged, int tier) {
+    net::ServerObject o;
+    o.putUtfString("action", "send");
+    o.putInt("tier", tier);
+    o.putUtfString("challenger", challenger);
+    o.putUtfString("challengedFriend", challenged);
+    return o;
+}
+
+TEST(FriendsE2E, TwoLinkedFriendsSeeEachOtherSendAGiftAndMeetThroughAChallenge) {
+    LinkedServer linked;
+    auto& server = linked.server;
     const std::filesystem::path db = server.databasePath();
 
     Phone a;
-    ASSERT_TRUE(a.runUntil([&] { return a.loggedIn(); }, 90)) << server.log();
-    a.run(2);
-    a.game().closeAllWindows();
-    const auto* guest = a.model().localPlayer.get();
-    a.raise(AppEvent::FB_LOGIN_REQ);
-    ASSERT_TRUE(a.runUntil([&] { return a.window.stage().findByName("fbLoginDialog"); }, 5));
-    a.run(0.5);
-    a.tap("fbLoginUser0");
-    ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer.get() != guest && a.loggedIn(); }, 30));
-    ASSERT_EQ(a.model().localPlayer->fbName, std::optional<std::string>("Ayse Yilmaz"));
+    a.logInAsAyse();
+    if (HasFatalFailure()) return;
     const int ayse = a.model().localPlayer->userDbId;
-    a.run(2);
-    a.game().closeAllWindows();
 
     // Mehmet comes online: his tile shows the online dot.
     auto mehmet = std::make_unique<itest::TestClient>(server.port());
@@ -153,18 +188,8 @@ TEST(FriendsE2E, TwoLinkedFriendsSeeEachOtherSendAGiftAndMeetThroughAChallenge) 
     // Back online, he challenges her at tier 2: the window shows his tier, Confirm seats both.
     mehmet = std::make_unique<itest::TestClient>(server.port());
     ASSERT_TRUE(mehmet->login("", "test-token-mehmet"));
-    ASSERT_TRUE(a.runUntil(
-        [&] {
-            auto* t = a.friendTile("Mehmet Kaya");
-            return t && t->dotColor() == C_Color::USER_ONLINE;
-        },
-        10));
-    net::ServerObject challenge;
-    challenge.putUtfString("action", "send");
-    challenge.putInt("tier", 2);
-    challenge.putUtfString("challenger", mehmetName);
-    challenge.putUtfString("challengedFriend", ayseName);
-    mehmet->zone("START_CHALLENGE_GAME", challenge);
+    ASSERT_TRUE(a.runUntil([&] { return a.friendOnline(); }, 10));
+    mehmet->zone("START_CHALLENGE_GAME", challengeOf(mehmetName, ayseName, 2));
     ASSERT_TRUE(a.runUntil([&] { return a.top<ChallengeWin>() != nullptr; }, 10)) << "no challenge window";
     a.run(1);
     auto* win = a.top<ChallengeWin>();
@@ -182,6 +207,85 @@ TEST(FriendsE2E, TwoLinkedFriendsSeeEachOtherSendAGiftAndMeetThroughAChallenge) 
     EXPECT_NE(his->params.getObject(net::keys::kRoom).getUtfString("name").find("_2_"), std::string::npos);
     ASSERT_TRUE(a.runUntil([&] { return !a.game().isInLobby(); }, 15)) << "the app stayed in the lobby";
     a.app.reset();
+}
+
+// The friends bar of a linked player, the banner, both profiles, the gift, invite and challenge
+// windows in the three languages at 16:9 and 19.5:9, saved for looking at.
+TEST(FriendsE2E, TheLinkedPlayersFriendsWindowsAreDrawnInEachLanguageAndSize) {
+    LinkedServer linked;
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
+        display::WindowOptions o = e2e::headlessWindow();
+        o.width = w;
+        o.height = h;
+        Phone a(o);
+        a.logInAsAyse();
+        if (HasFatalFailure()) return;
+        auto locale = a.container()->get<LocaleController>();
+        for (int lang = 0; lang < 3; ++lang) {
+            const std::string suffix = std::string("-") +
+                                       LocaleController::LOCALES[static_cast<std::size_t>(lang)] + "-" +
+                                       std::to_string(w) + "x" + std::to_string(h);
+            locale->setLocale(lang);
+            ASSERT_TRUE(a.runUntil([&] { return a.loggedIn() && !a.game().navigationInProgress(); }, 10));
+            a.run(2);
+            a.game().closeAllWindows();
+
+            // He comes online: the banner rises over the bar.
+            itest::TestClient mehmet(linked.server.port());
+            auto login = mehmet.login("", "test-token-mehmet");
+            ASSERT_TRUE(login);
+            const std::string ayseName = login->getArray("fbFriends").getObject(0).getUtfString("name");
+            ASSERT_TRUE(a.runUntil(
+                [&] {
+                    auto* banner = a.window.stage().findByName("friendNotif");
+                    return a.friendOnline() && banner && banner->visible() && banner->alpha() >= 1;
+                },
+                10));
+            a.run(0.3);
+            a.shot("friends-bar-banner" + suffix);
+
+            auto me = a.model().localPlayer;
+            a.game().displayWindow(std::make_shared<ProfileWin>(me, false, true));
+            a.run(1);
+            a.shot("profile-own" + suffix);
+            a.game().closeAllWindows();
+            a.run(0.5);
+
+            auto* tile = a.friendTile("Mehmet Kaya");
+            ASSERT_NE(tile, nullptr);
+            const std::string mehmetName = tile->player()->buddy ? tile->player()->buddy->name : "";
+            a.tapOn(*tile->findByName("friendFrame"));
+            ASSERT_TRUE(a.runUntil([&] { return a.top<ProfileWin>() != nullptr; }, 10));
+            a.run(1);
+            a.shot("profile-other" + suffix);
+            a.tap("T_SendGift");
+            ASSERT_TRUE(a.runUntil([&] { return a.top<SendGiftWin>() != nullptr; }, 10));
+            a.run(1);
+            a.shot("send-gift" + suffix);
+            a.game().closeAllWindows();
+            a.run(0.5);
+
+            nlohmann::json data = nlohmann::json::array();
+            for (int i = 0; i < 30; ++i)
+                data.push_back({{"name", "Friend " + std::to_string(i)}, {"id", std::to_string(i)}});
+            a.container()->get<FriendModel>()->setInvitableFriends({{"data", data}});
+            ASSERT_TRUE(a.runUntil([&] { return a.top<FriendSelectWin>() != nullptr; }, 5));
+            a.run(1);
+            a.shot("invite" + suffix);
+            a.game().closeAllWindows();
+            a.run(0.5);
+
+            mehmet.zone("START_CHALLENGE_GAME", challengeOf(mehmetName, ayseName, 2));
+            ASSERT_TRUE(a.runUntil([&] { return a.top<ChallengeWin>() != nullptr; }, 10));
+            a.run(1);
+            a.shot("challenge" + suffix);
+            a.tap("cancelButton");
+            a.run(0.5);
+            ASSERT_TRUE(mehmet.reply("START_CHALLENGE_GAME"));  // the decline
+            a.game().closeAllWindows();
+        }
+        a.app.reset();
+    }
 }
 
 }  // namespace
