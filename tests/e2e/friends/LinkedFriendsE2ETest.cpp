@@ -17,6 +17,7 @@
 #include "components/GiftItemRenderer.h"
 #include "components/ProfileWin.h"
 #include "components/SendGiftWin.h"
+#include "components/TierInfo.h"
 #include "components/TierMenu.h"
 #include "constants/C_Color.h"
 #include "controllers/BaseGameController.h"
@@ -195,6 +196,12 @@ TEST(FriendsE2E, TwoLinkedFriendsSeeEachOtherSendAGiftAndMeetThroughAChallenge) 
     auto* win = a.top<ChallengeWin>();
     ASSERT_TRUE(win->tierMenu());
     EXPECT_EQ(win->tierMenu()->currentPage(), 2);
+    // The challenger's tier is the card shown, on the screen.
+    const auto& card = win->tierMenu()->cards().at(2);
+    const auto b = card->getBounds(nullptr);
+    EXPECT_TRUE(card->visible());
+    EXPECT_GE(b.x, 0);
+    EXPECT_LE(b.x + b.width, static_cast<float>(a.window.stage().stageWidth()));
     a.tap("confirmButton");
     std::optional<net::Message> his;
     ASSERT_TRUE(a.runUntil(
