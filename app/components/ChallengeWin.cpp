@@ -50,6 +50,12 @@ void ChallengeWin::draw() {
     tierMenu_->setName("challengeTierMenu");
     addElement(tierMenu_);
     tierMenu_->create();
+    if (tierMenuDisabled_) {
+        // The strip holds every tier side by side; unclipped, the cards off the shown page would
+        // widen the window far past the screen and push the shown card off it.
+        const auto menuRect = layout->subRect(0, 0, kMenuWidth, kMenuHeight);
+        tierMenu_->setClipRect(display::Rectangle{menuRect.x, menuRect.y, menuRect.width, menuRect.height});
+    }
     tierMenu_->setY(tierMenu_->y() - static_cast<float>(layout->relHeight(kMenuOverlap)));
     if (tierMenuDisabled_) tierMenu_->setPage(tier_);
 

@@ -171,9 +171,13 @@ void ChallengeModel::answer(const char* action) {
 
 // --- windows ----------------------------------------------------------------------------------
 
-std::shared_ptr<BaseWindow> ChallengeModel::openChallengeWindow(const std::shared_ptr<ShortPlayer>&,
-                                                                std::int32_t, bool) {
-    return nullptr;
+std::shared_ptr<BaseWindow> ChallengeModel::openChallengeWindow(
+    const std::shared_ptr<ShortPlayer>& friendRecord, std::int32_t tier, bool incoming) {
+    if (!gameController || !appModel || !appModel->assetsLoaded) return nullptr;
+    auto win = std::make_shared<ChallengeWin>(appModel->localPlayer, friendRecord, tier,
+                                              AppEvent::CHALLENGE_TIER_SELECTED, incoming);
+    gameController->displayWindow(win);
+    return win;
 }
 
 void ChallengeModel::sendFacebookChallenge(const ShortPlayer&) {}
