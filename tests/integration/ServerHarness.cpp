@@ -39,6 +39,9 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
         ::close(out[1]);
         FILE* err = std::fopen(errPath.c_str(), "w");
         if (err) ::dup2(fileno(err), 2);
+        // Only the three standard descriptors go to the server: what the test runner left open
+        // would otherwise change what the server holds (and the limits tests count).
+        ::close_range(3, ~0U, 0);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "ServerHarness.h"
@@ -126,18 +127,23 @@ TEST(ServerLimitsTest, UnfinishedFramesOfAllSessionsAreBounded) {
 // logging every attempt; once descriptors are free it accepts again.
 TEST(ServerLimitsTest, AnAcceptLoopOutOfDescriptorsBacksOff) {
     LimitedServer server(R"({"acceptBackoffSeconds": 0.2, "logIntervalSeconds": 10})");
-    std::size_t open = 0;
+    // Descriptors take the lowest free numbers, so the limit is put just past the second free
+    // number: two more descriptors fit, whatever numbers the ones held already have.
+    std::set<long> held;
+    std::string heldNames;
     for (const auto& e :
          std::filesystem::directory_iterator("/proc/" + std::to_string(server->pid()) + "/fd")) {
-        (void)e;
-        ++open;
+        held.insert(std::stol(e.path().filename().string()));
+        heldNames += " " + e.path().filename().string();
     }
     rlimit roomy{};
     ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, nullptr, &roomy), 0);
-    const rlimit tight{open + 2, roomy.rlim_max};
+    rlim_t limit = 0;
+    for (int freeSeen = 0; freeSeen < 2; ++limit) freeSeen += !held.count(static_cast<long>(limit));
+    const rlimit tight{limit, roomy.rlim_max};
     ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
-    // The count above may include descriptors the server held only for a moment (a database
-    // journal, a log being rotated): enough clients wait that the accept loop runs out either way.
+    // A descriptor the server holds only for a moment (a database journal) may take one of the
+    // two: enough clients wait that the accept loop runs out either way.
     std::vector<std::unique_ptr<TestClient>> clients;
     for (int i = 0; i < 16; ++i) clients.push_back(std::make_unique<TestClient>(server->port()));
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -145,9 +151,11 @@ TEST(ServerLimitsTest, AnAcceptLoopOutOfDescriptorsBacksOff) {
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(1500ms);  // several more paused attempts, still one line
-    EXPECT_EQ(countLines(server->log(), "accept failed"), 1u);
+    EXPECT_EQ(countLines(server->log(), "accept failed"), 1u)
+        << "limit " << limit << ", held:" << heldNames << "\n" << server->log();
     ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, &roomy, nullptr), 0);
-    EXPECT_TRUE(clients.back()->login()) << "a waiting connection is taken once descriptors are free";
+    EXPECT_TRUE(clients.back()->login()) << "a waiting connection is taken once descriptors are free\n"
+                                         << server->log();
 }
 
 // Four guests at one table who never read, one of them flooding the chat: their output backlogs
