@@ -127,6 +127,14 @@ TEST(ServerLimitsTest, UnfinishedFramesOfAllSessionsAreBounded) {
 // logging every attempt; once descriptors are free it accepts again.
 TEST(ServerLimitsTest, AnAcceptLoopOutOfDescriptorsBacksOff) {
     LimitedServer server(R"({"acceptBackoffSeconds": 0.2, "logIntervalSeconds": 10})");
+    // One connection served first: under the undefined-behaviour sanitizer the first check of a
+    // call's dynamic type opens a pipe of its own, which a server out of descriptors cannot, and
+    // the sanitizer would stop the server there. Once checked, a call's type is remembered.
+    {
+        TestClient first(server->port());
+        ASSERT_TRUE(first.login());
+        ASSERT_TRUE(answers(first));
+    }
     // Descriptors take the lowest free numbers, so the limit is put just past the second free
     // number: two more descriptors fit, whatever numbers the ones held already have.
     std::set<long> held;
