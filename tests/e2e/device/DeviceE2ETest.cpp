@@ -49,7 +49,8 @@ public:
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
         std::vector<std::string> args = {
-            KING_SERVER_EXE, "--port", std::to_string(port), "--http-port", "0", "--db", db().string()};
+            KING_SERVER_EXE, "--port", std::to_string(port), "--http-port", "0", "--https-port", "0",
+            "--db",          db().string()};
         const std::string errPath = (folder_ / "server.log").string();
         pid_ = ::fork();
         ASSERT_GE(pid_, 0);
@@ -74,8 +75,11 @@ public:
         port_ = static_cast<std::uint16_t>(std::stoi(m[1]));
         if (std::regex_search(line, m, std::regex(R"(\(http (\d+)\))")))
             httpPort_ = static_cast<std::uint16_t>(std::stoi(m[1]));
+        if (std::regex_search(line, m, std::regex(R"(\(https (\d+)\))")))
+            httpsPort_ = static_cast<std::uint16_t>(std::stoi(m[1]));
     }
     std::uint16_t httpPort() const { return httpPort_; }
+    std::uint16_t httpsPort() const { return httpsPort_; }
     void stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
@@ -88,6 +92,7 @@ private:
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
     std::uint16_t httpPort_ = 0;
+    std::uint16_t httpsPort_ = 0;
 };
 
 using e2e::sql;
@@ -323,9 +328,11 @@ TEST_F(DeviceE2E, OnTheDesktopProfileThereAreNoAdvertsNoRemindersAndNothingFails
 // the dialog; the invitable friends reach the friend model; an invite and a share reach the
 // server's store. No token is ever traced.
 TEST_F(DeviceE2E, AGuestLinksToTheSocialNetworkOnceAndItsInvitesAndSharesReachTheServer) {
-    ASSERT_NE(server_->httpPort(), 0);
+    // The graph over the front's HTTPS, as the build's default graph host: the token never
+    // travels in the clear.
+    ASSERT_NE(server_->httpsPort(), 0) << "king-server runs without https";
     runtime::Settings::global().set("graphHost",
-                                    "http://127.0.0.1:" + std::to_string(server_->httpPort()) + "/graph");
+                                    "https://127.0.0.1:" + std::to_string(server_->httpsPort()) + "/graph");
     std::vector<std::string> traces;
     auto previousSink = runtime::setTraceSink([&](std::string_view l) { traces.emplace_back(l); });
     struct Restore {

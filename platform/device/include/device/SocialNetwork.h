@@ -34,7 +34,7 @@ public:
         std::string token;
     };
     struct Options {
-        std::string graphHost;  // "http://127.0.0.1:8080/graph"
+        std::string graphHost;  // "https://127.0.0.1:8443/graph"
         std::filesystem::path file;
         std::vector<TestUser> users;
         // The profile's options: "facebook.graphHost" replaces the host, "facebook.users" the
