@@ -100,6 +100,15 @@ void PurchaseWin::drawChick() {
     chick->setTouchable(false);
     layout->propHeightScale(*chick, nullptr, kChickHeight);
     const display::Rectangle bg = backgroundBounds();
+    // It stands on the window's top edge, whole: when a tall window leaves it less room than its
+    // height below the screen's top, it is made smaller rather than cut off by the edge.
+    const float room = bg.top();
+    if (room <= 0) return;
+    if (chick->height() > room) {
+        const float k = room / chick->height();
+        chick->setScaleX(chick->scaleX() * k);
+        chick->setScaleY(chick->scaleY() * k);
+    }
     const float left = _container ? _container->x() : bg.left();
     chick->setPosition(left, static_cast<float>(bg.top() - chick->height()));
     // Behind the background, so it rises from behind the window's edge.

@@ -1,5 +1,5 @@
-// A mini-game's title in the player's language, laid over the plaque of its title picture (the
-// pictures carry no words, so one picture serves every language).
+// A mini-game's words in the player's language, laid over the plaque of a picture: the titles and
+// the spin button's word (the pictures carry no words, so one picture serves every language).
 #pragma once
 
 #include <memory>

@@ -1,5 +1,7 @@
 #include "minigames/WheelGameView.h"
 
+#include <algorithm>
+
 #include "controllers/AssetsController.h"
 #include "controllers/LayoutController.h"
 #include "controllers/ParticlesController.h"
@@ -44,7 +46,13 @@ void WheelGameView::create() {
     wheel_->setName("luckyWheel");
     addChild(wheel_);
     wheel_->create();
-    layout->propWidthScale(*wheel_, nullptr, WHEEL_WIDTH);
+    // The wheel is drawn for 16:9: on a wider screen (a 19.5:9 phone) 85 % of the width would
+    // rise over the title's plaque, so it takes 85 % of a 16:9 screen of the same height.
+    const double height = layout->relHeight(100);
+    const display::Rectangle wheelArea{0, 0,
+                                       static_cast<float>(std::min(layout->relWidth(100), height * 16 / 9)),
+                                       static_cast<float>(height)};
+    layout->propWidthScale(*wheel_, &wheelArea, WHEEL_WIDTH);
     wheel_->finishCreate();
     wheel_->setPosition(static_cast<float>(layout->relX(50)), static_cast<float>(layout->relY(100)));
     wheel_->onSpinComplete([this] { onSpinComplete(); });

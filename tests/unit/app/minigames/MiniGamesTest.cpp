@@ -1,13 +1,16 @@
 // The three mini-game screens played from the server's replies on a headless stage: the scratch
 // card's probes and win, the slot reels' stops, the wheel's flick and landing, replays in the
 // same screen, and replies that do not fit their screen.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "MiniGameKit.h"
 #include "components/AlertWindow.h"
 #include "components/BaseButton.h"
+#include "components/MiniGameConfirmWin.h"
 #include "constants/C_CommType.h"
 #include "controllers/AssetsController.h"
 #include "controllers/LayoutController.h"
@@ -347,6 +350,72 @@ TEST_F(MiniGames, ATooSlowFlickCoastsBackAndTheWheelTakesTouchesAgain) {
     EXPECT_EQ(moneyGained, 0);
 }
 
+TEST_F(MiniGames, EveryGameOfAScreenEndsWithOneLobbyAndReplayPairHoweverOftenItIsReplayed) {
+    struct Case {
+        const char* what;
+        std::string reply;
+        net::ServerObject params;
+        std::function<void(BaseView&)> playToTheEnd;
+    };
+    const std::vector<Case> cases{
+        {"scratch card", C_CommType::SCRATCH_GAME_RESP, scratchReply({3, 1, 2, 0, 3, 5, 6, 7, 3}, {}, 0),
+         [this](BaseView& v) {
+             frames(3.5);
+             static_cast<ScratchGameView&>(v).openAll();
+             frames(1);
+         }},
+        {"slot machine", C_CommType::SLOT_GAME_RESP, slotReply({2, 7, 4}, 0),
+         [this](BaseView& v) {
+             static_cast<SlotGameView&>(v).spinButton()->press();
+             frames(8);
+         }},
+        {"lucky wheel", C_CommType::WHEEL_GAME_RESP, wheelReply(3, 0),
+         [this](BaseView& v) {
+             frames(2.1);  // a replay's wheel turns back first
+             auto& wheel = *static_cast<WheelGameView&>(v).wheel();
+             wheel.touchBegan({100, 300});
+             wheel.setAngularSpeed(0.2);
+             wheel.touchEnded();
+             for (int i = 0; i < 60 * 40 && wheel.updating(); ++i) frames(1.0 / 60);
+             frames(1.6);
+         }},
+    };
+    auto count = [](BaseView& v, const std::string& name) {
+        int n = 0;
+        for (const auto& child : v.children()) n += child->name() == name;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = play<BaseView>(c.reply, c.params);
+        ASSERT_TRUE(view);
+        for (int game = 1; game <= 3; ++game) {
+            SCOPED_TRACE(game);
+            c.playToTheEnd(*view);
+            EXPECT_EQ(count(*view, "lobbyBut"), 1);
+            EXPECT_EQ(count(*view, "replayBut"), 1);
+            EXPECT_TRUE(buttonsShown(*view));
+            auto replayBut = std::dynamic_pointer_cast<BaseButton>(view->getChildByName("replayBut"));
+            ASSERT_TRUE(replayBut);
+            EXPECT_TRUE(replayBut->touchable());
+            replayBut->dispatchEventWith(display::Event::TRIGGERED);
+            frames(0.3);
+            EXPECT_FALSE(buttonsShown(*view)) << "\"Replay\" hides the pair";
+            // A paid replay: the player confirms the price, the reply comes.
+            MiniGameConfirmWin* confirm = nullptr;
+            for (const auto& w : app().game->windows())
+                if (auto* found = dynamic_cast<MiniGameConfirmWin*>(w.get())) confirm = found;
+            ASSERT_NE(confirm, nullptr);
+            confirm->okButton()->dispatchEventWith(display::Event::TRIGGERED);
+            frames(0.5);
+            replay(c.reply, c.params);
+            ASSERT_EQ(app().game->overlayView(), view);
+        }
+        app().bus->dispatchEventWith(AppEvent::GOTO_LOBBY_REQ);
+        frames(0.5);
+    }
+}
+
 TEST_F(MiniGames, AReplyThatDoesNotFitItsScreenShowsTheErrorAndGoesBackToTheLobby) {
     struct Case {
         const char* what;
@@ -394,6 +463,55 @@ TEST_F(MiniGames, AReplyThatDoesNotFitItsScreenShowsTheErrorAndGoesBackToTheLobb
         EXPECT_EQ(player().money, before - kPrice + reward);
     }
     EXPECT_EQ(moneyGained, 4) << "the four replies with winnings";
+}
+
+// On a 16:9 screen and on a 19.5:9 phone, in each language: the wheel stays off its title's plaque
+// and the spin button's word is the player's language, on the button's top.
+TEST(MiniGameLayout, TheWheelLeavesItsTitleClearAndTheSpinWordSitsOnItsButtonAtEveryShape) {
+    struct Case {
+        Screen screen;
+        int language;
+    };
+    for (const Case& c : {Case{{1280, 720, ""}, 0}, Case{{1560, 720, ""}, 1}, Case{{1560, 720, ""}, 2}}) {
+        SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) + " " +
+                     LocaleController::LOCALES[static_cast<std::size_t>(c.language)]);
+        // Kept to the program's end, as every app of the kit: its services hold each other.
+        auto* app = new NavApp(true, c.screen);
+        ASSERT_TRUE(app->connected());
+        app->assetsLoaded();
+        app->login(apptest::fullLoginReply());
+        app->container->get<LocaleController>()->setLocale(c.language);
+        const std::string spinWord = app->container->get<LocaleController>()->getTranslation("T_SlotSpin");
+
+        auto wheelView = navtest::play<WheelGameView>(*app, C_CommType::WHEEL_GAME_RESP, wheelReply(0, 0));
+        ASSERT_TRUE(wheelView);
+        navtest::frames(*app, 1.5);
+        auto logo = std::dynamic_pointer_cast<display::Sprite>(wheelView->getChildByName("luckyWheelLogo"));
+        ASSERT_TRUE(logo);
+        const display::Rectangle plaque = logo->getChildByName("title")->getBounds(wheelView.get());
+        // The wheel is a disc about the bottom middle of the screen.
+        auto& wheel = *wheelView->wheel();
+        const float cx = wheel.x(), cy = wheel.y();
+        const float reach =
+            wheel.rotatingPart()->getChildByName("wheelBack")->getBounds(wheelView.get()).width / 2;
+        const float nearX = std::clamp(cx, plaque.x, plaque.x + plaque.width);
+        const float nearY = std::clamp(cy, plaque.y, plaque.y + plaque.height);
+        EXPECT_GT(std::hypot(nearX - cx, nearY - cy), reach) << "the wheel covers the title";
+        app->bus->dispatchEventWith(AppEvent::GOTO_LOBBY_REQ);
+
+        auto slot = navtest::play<SlotGameView>(*app, C_CommType::SLOT_GAME_RESP, slotReply({1, 2, 3}, 0));
+        ASSERT_TRUE(slot);
+        navtest::frames(*app, 0.5);
+        auto& button = *slot->spinButton();
+        ASSERT_TRUE(button.word());
+        EXPECT_EQ(button.word()->text(), spinWord);
+        const display::Rectangle top = button.getChildByName("spinButTopNormal")->getBounds(&button);
+        const display::Rectangle word = button.word()->getBounds(&button);
+        EXPECT_TRUE(top.contains(word.x, word.y) && top.contains(word.x + word.width, word.y + word.height))
+            << "the word off the button's top";
+        EXPECT_LE(button.word()->textWidth(), button.word()->boxWidth() + 1);
+        app->bus->dispatchEventWith(AppEvent::GOTO_LOBBY_REQ);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The shop's windows on the whole app at 16:9 and on a 19.5:9 phone, in Turkish, English and
 // Arabic: the coin window with two campaign bonuses, the item shop and the reward window, each
-// written to <build>/screens/ and checked: the window on the screen, its texts inside their boxes.
+// written to <build>/screens/ and checked: the window and the coin window's chick on the screen,
+// its texts inside their boxes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -65,6 +66,14 @@ TEST_P(ShopScreens, TheCoinWindowTheItemShopAndTheRewardWindowReadWell) {
 
     auto coins = std::make_shared<PurchaseWin>();
     a().open(coins);
+    a().advance(2);
+    // The chick stands on the window's top edge, whole on the screen however tall the window is.
+    auto chick = coins->getChildByName("chick");
+    ASSERT_TRUE(chick);
+    const display::Rectangle chickBounds = chick->getBounds(nullptr);
+    EXPECT_TRUE(inside(chickBounds, a().stageRect())) << "chick at y " << chickBounds.y;
+    EXPECT_NEAR(chickBounds.y + chickBounds.height, coins->winBackground()->getBounds(nullptr).y, 1);
+    EXPECT_GT(chickBounds.height, 0);
     expectReads(*coins, "shop-coins");
     auto items = std::make_shared<ItemWindow>();
     a().open(items);
