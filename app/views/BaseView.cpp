@@ -111,14 +111,6 @@ void BaseView::coverScreen(display::DisplayObject& picture) const {
 }
 
 void BaseView::showButtons(const std::string& replayEventType) {
-    // The pair of the game before (hidden by its "Replay") goes: every game of the screen ends
-    // with the one pair, however many replays it plays.
-    for (auto* earlier : {&lobbyBut_, &replayBut_}) {
-        if (!*earlier) continue;
-        tween::killTweensOf(earlier->get());
-        (*earlier)->removeFromParent(true);
-        earlier->reset();
-    }
     auto lobbyBut = uiFactory->getButton(kMiniButWidth, kMiniButHeight, locale->getTranslation("T_Lobby"));
     lobbyBut->setName("lobbyBut");
     addChild(lobbyBut);
@@ -156,8 +148,6 @@ void BaseView::showButtons(const std::string& replayEventType) {
             dispatcher->dispatchEvent(e);
         },
         this);
-    lobbyBut_ = std::move(lobbyBut);
-    replayBut_ = std::move(replayBut);
 }
 
 std::shared_ptr<display::Sprite> BaseView::drawGameTier() {

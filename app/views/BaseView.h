@@ -71,7 +71,6 @@ private:
     bool storeAdded_ = false;
     bool assetsLoaded_ = false;
     std::shared_ptr<BaseButton> giftButton_;
-    std::shared_ptr<BaseButton> lobbyBut_, replayBut_;
 };
 
 using BaseViewPtr = std::shared_ptr<BaseView>;

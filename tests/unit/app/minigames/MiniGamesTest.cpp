@@ -350,7 +350,7 @@ TEST_F(MiniGames, ATooSlowFlickCoastsBackAndTheWheelTakesTouchesAgain) {
     EXPECT_EQ(moneyGained, 0);
 }
 
-TEST_F(MiniGames, EveryGameOfAScreenEndsWithOneLobbyAndReplayPairHoweverOftenItIsReplayed) {
+TEST_F(MiniGames, EveryGameOfAScreenEndsWithItsOwnLobbyAndReplayPairAndOnlyThatOneIsShown) {
     struct Case {
         const char* what;
         std::string reply;
@@ -380,11 +380,14 @@ TEST_F(MiniGames, EveryGameOfAScreenEndsWithOneLobbyAndReplayPairHoweverOftenItI
              frames(1.6);
          }},
     };
-    auto count = [](BaseView& v, const std::string& name) {
-        int n = 0;
-        for (const auto& child : v.children()) n += child->name() == name;
-        return n;
+    // The buttons of that name, oldest first.
+    auto named = [](BaseView& v, const std::string& name) {
+        std::vector<std::shared_ptr<display::DisplayObject>> found;
+        for (const auto& child : v.children())
+            if (child->name() == name) found.push_back(child);
+        return found;
     };
+    auto shown = [](const std::shared_ptr<display::DisplayObject>& b) { return b->visible() && b->touchable(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto view = play<BaseView>(c.reply, c.params);
@@ -392,15 +395,19 @@ TEST_F(MiniGames, EveryGameOfAScreenEndsWithOneLobbyAndReplayPairHoweverOftenItI
         for (int game = 1; game <= 3; ++game) {
             SCOPED_TRACE(game);
             c.playToTheEnd(*view);
-            EXPECT_EQ(count(*view, "lobbyBut"), 1);
-            EXPECT_EQ(count(*view, "replayBut"), 1);
-            EXPECT_TRUE(buttonsShown(*view));
-            auto replayBut = std::dynamic_pointer_cast<BaseButton>(view->getChildByName("replayBut"));
+            // Each game adds its pair; the pairs of earlier games stay, hidden.
+            for (const char* name : {"lobbyBut", "replayBut"}) {
+                const auto buttons = named(*view, name);
+                ASSERT_EQ(buttons.size(), static_cast<std::size_t>(game)) << name;
+                for (std::size_t i = 0; i + 1 < buttons.size(); ++i) EXPECT_FALSE(shown(buttons[i])) << name << i;
+                EXPECT_TRUE(shown(buttons.back())) << name;
+            }
+            auto replayBut = std::dynamic_pointer_cast<BaseButton>(named(*view, "replayBut").back());
             ASSERT_TRUE(replayBut);
-            EXPECT_TRUE(replayBut->touchable());
             replayBut->dispatchEventWith(display::Event::TRIGGERED);
             frames(0.3);
-            EXPECT_FALSE(buttonsShown(*view)) << "\"Replay\" hides the pair";
+            EXPECT_FALSE(shown(replayBut)) << "\"Replay\" hides the pair";
+            EXPECT_FALSE(shown(named(*view, "lobbyBut").back())) << "\"Replay\" hides the pair";
             // A paid replay: the player confirms the price, the reply comes.
             MiniGameConfirmWin* confirm = nullptr;
             for (const auto& w : app().game->windows())

@@ -122,7 +122,7 @@ TEST_F(Navigation, AScreenWithoutAtlasesIsReadyInsideItsAdd) {
     EXPECT_TRUE(ready);
 }
 
-TEST_F(Navigation, ReplayShowsHalfFadedAndDeadWithoutThePriceAndEveryGameKeepsOnePair) {
+TEST_F(Navigation, ReplayShowsHalfFadedAndDeadWithoutThePriceAndEveryGameAddsAPair) {
     auto view = std::make_shared<PartsView>();
     app().root->addChild(view);
     app().login(apptest::fullLoginReply());
@@ -143,10 +143,8 @@ TEST_F(Navigation, ReplayShowsHalfFadedAndDeadWithoutThePriceAndEveryGameKeepsOn
         lobbyButs += c->name() == "lobbyBut";
         replayButs += c->name() == "replayBut";
     }
-    // The earlier game's pair is gone; the one left is the new game's, alive with the price.
-    EXPECT_EQ(lobbyButs, 1);
-    EXPECT_EQ(replayButs, 1);
-    EXPECT_EQ(view->getChildByName("replayBut"), view->children().back());
+    EXPECT_EQ(lobbyButs, 2);
+    EXPECT_EQ(replayButs, 2);
     EXPECT_EQ(view->children().back()->alpha(), 1);
     EXPECT_TRUE(view->children().back()->touchable());
 }
