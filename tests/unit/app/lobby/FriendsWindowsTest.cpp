@@ -12,6 +12,7 @@
 #include "components/DeedGraphicItemRenderer.h"
 #include "components/FriendListItemRenderer.h"
 #include "components/FriendSelectWin.h"
+#include "components/ImageLoader.h"
 #include "components/ProfileWin.h"
 #include "controllers/LocaleController.h"
 #include "models/AppModel.h"
@@ -165,6 +166,29 @@ TEST_P(FriendsWindows, TheDeedsStripShowsBadgesBetweenItsArrowsAndScrollsToItsEn
     win->scrollDeeds(-1);
     lobbytest::run(clock, k(), 0.5);
     EXPECT_FLOAT_EQ(strip->horizontalScrollPosition(), 0);
+}
+
+// The picture loader under a tile of the challenge window.
+const ImageLoader* pictureOf(const display::DisplayObject* tile) {
+    const auto* sprite = dynamic_cast<const display::Sprite*>(tile);
+    if (!sprite) return nullptr;
+    for (const auto& child : sprite->children())
+        if (const auto* loader = dynamic_cast<const ImageLoader*>(child.get())) return loader;
+    return nullptr;
+}
+
+TEST_P(FriendsWindows, TheChallengeTilesLoadBothPlayersPictures) {
+    Kit& kt = k();
+    kt.appModel->localPlayer->fbAvatar = "http://127.0.0.1:1/graph/100001/picture?width=100&height=100";
+    auto challenger = friendWithDeeds(0);
+    challenger->fbAvatar = "http://127.0.0.1:1/graph/100002/picture?width=100&height=100";
+    auto win = std::make_shared<ChallengeWin>(kt.appModel->localPlayer, challenger, 1, "", true);
+    show(win);
+    const auto* me = pictureOf(win->findByName("meTile"));
+    const auto* other = pictureOf(win->findByName("friendTile"));
+    ASSERT_TRUE(me && other);
+    EXPECT_NE(me->url().find("100001"), std::string::npos) << me->url();
+    EXPECT_NE(other->url().find("100002"), std::string::npos) << other->url();
 }
 
 TEST_P(FriendsWindows, AFriendsNameStaysInsideItsTile) {
