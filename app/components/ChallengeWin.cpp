@@ -74,8 +74,8 @@ void ChallengeWin::draw() {
     row->setX((width - rowWidth) / 2);
     tierMenu_->setPosition((width - menuRect.width) / 2, menuTop);
     const float height = menuTop + menuRect.height;
-    // The strip holds every tier side by side: the body shows only the menu's own page, so the
-    // cards off it neither widen the window nor show while a page slides in.
+    // The strip holds every tier side by side: the body is clipped to the menu's page and its
+    // arrows, so the cards off the page neither widen the window nor show beside it.
     auto area = std::make_shared<display::Quad>(width, height, 0x000000);
     area->setVisible(false);
     body->addChildAt(area, 0);
