@@ -1,7 +1,9 @@
 #include "components/FriendListItemRenderer.h"
 
 #include <cmath>
+#include <string>
 
+#include "components/BaseComponent.h"
 #include "components/ImageLoader.h"
 #include "constants/C_Color.h"
 #include "controllers/AssetsController.h"
@@ -15,6 +17,10 @@
 #include "models/ShortPlayer.h"
 #include "ui/Label.h"
 #include "util/StringUtil.h"
+
+namespace {
+constexpr float kNameX = 0.2f, kNameWidth = 0.72f;  // shares of the tile's side
+}  // namespace
 
 void FriendListItemRenderer::inject(di::Injector& in) {
     BaseListItemRenderer::inject(in);
@@ -58,9 +64,12 @@ void FriendListItemRenderer::initialize() {
     level_ = uiFactory->getLabel("", h * 0.13, w * 0.22, h * 0.22, nullptr, "MyriadBoldCond");
     level_->setX(side * 0.76f);
     addChild(level_);
-    name_ = uiFactory->getLabel("", h * 0.14, w * 0.9, h * 0.2, nullptr, "MyriadBold");
-    name_->setX(side * 0.05f);
+    // The name runs from right of the dot to inside the frame's right border.
+    name_ = uiFactory->getLabel("", h * 0.14, w * kNameWidth, h * 0.2, nullptr, "MyriadBold");
+    name_->setX(side * kNameX);
+    name_->setName("friendName");
     name_->setY(side * 0.78f);
+    nameSize_ = name_->format().size;
     addChild(name_);
     // The whole tile takes the touch: the frame covers it.
     on(
@@ -94,6 +103,22 @@ void FriendListItemRenderer::update(std::shared_ptr<ShortPlayer> player) {
     draw();
 }
 
+void FriendListItemRenderer::fitName(const std::string& text) {
+    // A tile is reused for other friends: each name starts from the full size.
+    name_->setFontSize(nameSize_);
+    name_->setText(text);
+    BaseComponent::fitText(*name_);
+    // A name too long even at the smallest size loses letters from its end, never past the tile.
+    std::string cut = text;
+    while (!cut.empty() && name_->textWidth() > name_->boxWidth()) {
+        std::size_t end = cut.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+        cut.erase(end);
+        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+        name_->setText(cut.empty() ? "" : cut + "\u2026");
+    }
+}
+
 void FriendListItemRenderer::draw() {
     if (!built_) return;
     const ShortPlayer empty;
@@ -102,7 +127,7 @@ void FriendListItemRenderer::draw() {
         picture_->load(*p.fbAvatar);
     else
         picture_->removeImage();
-    name_->setText(p.fbName ? StringUtil::shortenFbName(*p.fbName) : "");
+    fitName(p.fbName ? StringUtil::shortenFbName(*p.fbName) : "");
     level_->setText(p.level > 0 ? std::to_string(p.level) : "");
     star_->setVisible(p.level > 0);
     money_->setText(StringUtil::shortenMoney(p.money));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "components/BaseListItemRenderer.h"
 
@@ -37,6 +38,8 @@ public:
 
 private:
     void draw();
+    // The name in the tile's width: shrunk like every fitted text, then cut.
+    void fitName(const std::string& text);
 
     bool built_ = false;
     std::shared_ptr<ShortPlayer> player_;
@@ -45,4 +48,5 @@ private:
     std::shared_ptr<ui::Label> name_, level_, money_;
     std::uint32_t dotColor_ = 0;
     float touchX_ = 0;
+    float nameSize_ = 0;
 };

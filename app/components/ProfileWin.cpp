@@ -4,6 +4,7 @@
 
 #include "components/Avatar.h"
 #include "components/BaseButton.h"
+#include "components/DeedGraphicItemRenderer.h"
 #include "constants/C_Game.h"
 #include "controllers/AssetsController.h"
 #include "controllers/LayoutController.h"
@@ -19,6 +20,8 @@
 #include "models/ShortPlayer.h"
 #include "tween/Manager.h"
 #include "ui/Label.h"
+#include "ui/Layout.h"
+#include "ui/List.h"
 #include "util/OptionalService.h"
 #include "util/StringUtil.h"
 
@@ -27,7 +30,6 @@ constexpr std::uint32_t kYellow = 0xFFE400;
 constexpr double kBadgeWidth = 30, kBadgeHeight = 12;
 constexpr double kPanelWidth = 22, kPanelHeight = 9;
 constexpr double kSquare = 13;
-constexpr double kDeedWidth = 12, kDeedGap = 1;
 constexpr double kArrowHeight = 6;
 constexpr double kActionWidth = 19;
 }  // namespace
@@ -154,54 +156,28 @@ void ProfileWin::addOwnButtons() {
 }
 
 void ProfileWin::addDeedsStrip() {
-    // The strip shows the profile form of each deed: its progress, and a tick once complete.
-    const float width = static_cast<float>(layout->relWidth(STRIP_WIDTH));
-    const float height = static_cast<float>(layout->relHeight(STRIP_HEIGHT));
-    auto frame = std::make_shared<display::Sprite>();
-    frame->setName("deedsStrip");
-    frame->setClipRect(display::Rectangle{0, 0, width, height});
-    // The strip keeps its size also without deeds.
-    auto area = std::make_shared<display::Quad>(width, height, 0x000000);
-    area->setAlpha(0);
-    frame->addChild(area);
-    strip_ = std::make_shared<display::Sprite>();
-    frame->addChild(strip_);
-    float x = 0;
-    const float step = static_cast<float>(layout->relWidth(kDeedWidth + kDeedGap));
-    const auto& deeds = player_ && player_->deeds ? *player_->deeds : std::vector<Deed>{};
-    for (const Deed& d : deeds) {
-        auto tile = std::make_shared<display::Sprite>();
-        tile->setName("deed" + std::to_string(d.deedId));
-        auto bg = uiFactory->getS9Img("blackButBg");
-        bg->setWidth(static_cast<float>(layout->relWidth(kDeedWidth)));
-        bg->setHeight(height);
-        tile->addChild(bg);
-        auto name = uiFactory->getLabel(
-            locale->getTranslation("T_" + (appModel ? appModel->zoneName : std::string()) + "DeedDesc_" +
-                                   std::to_string(d.type)),
-            2.6, kDeedWidth, STRIP_HEIGHT * 0.6, nullptr, "MyriadBold", 0xFFFFFF, "center", true);
-        tile->addChild(name);
-        const std::string progress = d.complete ? "\u2714"
-                                                : std::to_string(static_cast<long long>(d.progress)) + "/" +
-                                                      std::to_string(static_cast<long long>(d.goal));
-        auto state = uiFactory->getLabel(progress, 3, kDeedWidth, STRIP_HEIGHT * 0.3, nullptr,
-                                         "MyriadBoldCond", d.complete ? kYellow : 0xFFFFFF);
-        state->setY(height * 0.65f);
-        tile->addChild(state);
-        tile->setX(x);
-        tile->setTouchable(false);
-        strip_->addChild(tile);
-        x += step;
-    }
-    deedsWidth_ = x;
+    // One badge per deed, in the order of the reply, scrolled sideways by drag and by the arrows.
+    deedsList_ = std::make_shared<ui::List>();
+    deedsList_->setName("deedsStrip");
+    auto row = std::make_shared<ui::HorizontalLayout>();
+    row->verticalAlign = ui::VAlign::Middle;
+    deedsList_->setLayout(row);
+    deedsList_->setTypicalItemSize(
+        static_cast<float>(layout->relWidth(DeedGraphicItemRenderer::CELL_WIDTH)),
+        static_cast<float>(layout->relHeight(DeedGraphicItemRenderer::CELL_HEIGHT)));
+    deedsList_->setSize(static_cast<float>(layout->relWidth(STRIP_WIDTH)),
+                        static_cast<float>(layout->relHeight(STRIP_HEIGHT)));
+    deedsList_->setVerticalScrollPolicy(ui::ScrollPolicy::Off);
+    deedsList_->setScrollBarDisplayMode(ui::ScrollBarDisplayMode::None);
+    deedsList_->setItemRendererFactory([] { return std::make_shared<DeedGraphicItemRenderer>(); });
+    deedsList_->setDataProvider(
+        ui::ListCollection::of(player_ && player_->deeds ? *player_->deeds : std::vector<Deed>{}));
+
     startRow();
     std::weak_ptr<display::DisplayObject> weak = weak_from_this();
     for (int direction : {-1, 1}) {
         auto arrow = uiFactory->getButton(kArrowHeight, kArrowHeight, std::nullopt, "arrowSmall");
         arrow->setName(direction < 0 ? "deedsLeft" : "deedsRight");
-        if (direction > 0) {
-            arrow->setScaleX(-arrow->scaleX());
-        }
         arrow->on(
             display::Event::TRIGGERED,
             [weak, direction](di::Event&) {
@@ -209,24 +185,32 @@ void ProfileWin::addDeedsStrip() {
                     self->scrollDeeds(direction);
             },
             this);
-        if (direction < 0) {
-            addElement(arrow);
-            addElement(frame);
+        // The arrows stand level with the middle of the strip.
+        arrow->setY((deedsList_->height() - arrow->height()) / 2);
+        if (direction > 0) {
+            // Mirrored about its left edge: its origin moves to its right edge.
+            arrow->setScaleX(-arrow->scaleX());
+            addElement(arrow, true, AUTO_STEP_X);
+            arrow->setX(arrow->x() + arrow->width());
         } else {
             addElement(arrow);
+            addElement(deedsList_);
         }
     }
     endRow();
 }
 
 void ProfileWin::scrollDeeds(int direction) {
-    if (!strip_) return;
-    const double width = layout->relWidth(STRIP_WIDTH);
-    const double maxOffset = std::max(0.0, deedsWidth_ - width);
-    const double target = std::clamp(deedsOffset_ + direction * width, 0.0, maxOffset);
-    if (target == deedsOffset_) return;
+    if (!deedsList_) return;
+    deedsList_->validate();
+    const double width = deedsList_->viewSize().width;
+    const double maxOffset = std::max(0.0f, deedsList_->maxHorizontalScrollPosition());
+    // From where a drag left the strip, or from the end of the scroll under way.
+    const double from = deedsList_->isScrolling() ? deedsOffset_ : deedsList_->horizontalScrollPosition();
+    const double target = std::clamp(from + direction * width, 0.0, maxOffset);
+    if (target == from) return;
     deedsOffset_ = target;
-    addTween(tween::to(strip_, SCROLL_TIME, {{"x", -target}}));
+    deedsList_->scrollToPosition(static_cast<float>(target), 0, SCROLL_TIME);
 }
 
 void ProfileWin::addActions(bool own) {

@@ -10,6 +10,9 @@
 class AppModel;
 class GiftModel;
 class ShortPlayer;
+namespace ui {
+class List;
+}
 
 class ProfileWin : public BaseWindow {
 public:
@@ -33,6 +36,7 @@ public:
     // Scrolls the deeds strip by one strip width (direction -1 or 1), never beyond its ends.
     void scrollDeeds(int direction);
     double deedsOffset() const { return deedsOffset_; }
+    const std::shared_ptr<ui::List>& deedsStrip() const { return deedsList_; }
 
     std::shared_ptr<AppModel> appModel;
     std::shared_ptr<GiftModel> giftModel;
@@ -51,7 +55,6 @@ private:
     std::shared_ptr<ShortPlayer> player_;
     bool isFriend_;
     bool lobbyShown_;
-    std::shared_ptr<display::Sprite> strip_;
+    std::shared_ptr<ui::List> deedsList_;
     double deedsOffset_ = 0;
-    double deedsWidth_ = 0;
 };

@@ -177,8 +177,13 @@ HttpAnswer Graph::handle(const HttpRequest& request) {
         if (!allDigits(id) || !who) return error(404, "Unknown user.", "GraphMethodException");
         int size = 100;
         if (auto w = queryValue(request.query, "width"); allDigits(w) && w.size() <= 4) size = std::stoi(w);
-        std::uint32_t rgb = 0x406080;
-        for (char c : id) rgb = rgb * 31 + static_cast<unsigned char>(c);
+        // Neighbouring ids (100001, 100002) get clearly different colours, so two players'
+        // pictures side by side tell apart: the hash is mixed after the last digit.
+        std::uint32_t rgb = 2166136261u;
+        for (char c : id) rgb = (rgb ^ static_cast<unsigned char>(c)) * 16777619u;
+        rgb ^= rgb >> 15;
+        rgb *= 0x2C1B3C6Du;
+        rgb ^= rgb >> 12;
         return {200, squarePng(size, (rgb & 0x7F7F7F) + 0x202020), "image/png"};
     }
 

@@ -304,6 +304,14 @@ void List::validate() {
     updateBar();
 }
 
+void List::collectBounds(const display::Matrix& m, display::Rectangle& acc, bool& has) const {
+    Sprite::collectBounds(m, acc, has);
+    if (w_ <= 0 && h_ <= 0) return;
+    const display::Rectangle box = m.transformRect({0, 0, w_, h_});
+    acc = has ? acc.united(box) : box;
+    has = true;
+}
+
 void List::redrawRenderers() {
     for (auto& r : renderers_)
         if (r->index_ >= 0 && r->visible()) assign(*r, r->index_);

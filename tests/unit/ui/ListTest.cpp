@@ -210,6 +210,41 @@ TEST_F(ListTest, FixedScrollBarNarrowsTheViewAndFollowsTheList) {
     EXPECT_FALSE(bar->touchable());
 }
 
+TEST(ListBoundsTest, AListMeasuresAsItsBoxBeforeAndAfterItMakesRows) {
+    // A container measures its children before the first frame; a list that has made no row yet
+    // (or holds one short row, or only its scroll bar at the right edge) still takes its full box.
+    struct Case {
+        const char* what;
+        int items;
+        bool bar;
+    };
+    for (const Case& c : {Case{"empty", 0, false}, Case{"scroll bar only", 0, true},
+                          Case{"one row", 1, false}, Case{"rows and bar", 30, true}}) {
+        auto stage = std::make_shared<display::Stage>(400, 300);
+        auto holder = std::make_shared<display::Sprite>();
+        stage->addChild(holder);
+        auto list = std::make_shared<ui::List>();
+        list->setSize(240, 100);
+        list->setPosition(30, 20);
+        list->setItemRendererFactory([] { return std::make_shared<Row>(); });
+        list->setDataProvider(numbers(c.items));
+        if (c.bar)
+            list->setVerticalScrollBarFactory([] {
+                return ui::ScrollBar::makeSimple(ui::ScrollBar::Direction::Vertical, 10, 0xFFFFFF, 0.2f,
+                                                 0xFFFFFF, 0.7f);
+            });
+        holder->addChild(list);
+        for (bool validated : {false, true}) {
+            if (validated) list->validate();
+            const display::Rectangle b = list->getBounds(holder.get());
+            EXPECT_FLOAT_EQ(b.x, 30) << c.what << (validated ? " after rows" : "");
+            EXPECT_FLOAT_EQ(b.y, 20) << c.what;
+            EXPECT_FLOAT_EQ(b.width, 240) << c.what;
+            EXPECT_FLOAT_EQ(b.height, 100) << c.what;
+        }
+    }
+}
+
 TEST(ListLayoutTest, TiledRowsAndHorizontalPlaceByIndex) {
     ui::TiledRowsLayout tiles;
     tiles.requestedColumnCount = 2;

@@ -162,6 +162,9 @@ public:
 
     display::DisplayObject* hitTest(display::Point local) override;
     void render(display::Renderer& r, const display::Matrix& world, float alpha) override;
+    // The list's box counts even before it has made a row: whoever measures it (a window sizing
+    // its background) sees the size it will take, not only the scroll bar.
+    void collectBounds(const display::Matrix& m, display::Rectangle& acc, bool& has) const override;
     void dispose() override;
     bool tweenGet(std::string_view property, double& out) const override;
     bool tweenSet(std::string_view property, double value) override;
