@@ -180,6 +180,23 @@ TEST_F(FBControllerTest, InvitingOpensTheDialogOnlyWithAFriendSelected) {
               (AnalyticsController::Properties{{"action", "invite"}, {"numFriendsInvited", "1"}}));
 }
 
+// Select-all stays on after a search, but only the matches keep their ticks: the invite counts
+// the ticks.
+TEST_F(FBControllerTest, AnInviteAfterASearchCountsOnlyTheTickedMatches) {
+    auto c = controller(true);
+    friends->invitableFriends = {InvitableFriend{"Deniz Kaya", "", "invite-1", false},
+                                 InvitableFriend{"Ece Demir", "", "invite-2", false},
+                                 InvitableFriend{"Ali Denizci", "", "invite-3", false}};
+    friends->toggleSelectAllInvitable();
+    ASSERT_EQ(friends->getFriendsFilteredByName("deniz").size(), 2u);
+    ASSERT_TRUE(friends->allInvitableSelected);
+    raise(AppEvent::INVITE_SELECTED_FRIENDS);
+    EXPECT_NE(onStage("fbDialog"), nullptr);
+    ASSERT_EQ(app().analytics->events.size(), 1u);
+    EXPECT_EQ(app().analytics->events[0].second,
+              (AnalyticsController::Properties{{"action", "invite"}, {"numFriendsInvited", "2"}}));
+}
+
 TEST_F(FBControllerTest, WithoutTheExtensionNothingHappens) {
     app().flush();
     const auto before = app().sent(net::MessageKind::Logout) + app().sent(net::MessageKind::Login);
