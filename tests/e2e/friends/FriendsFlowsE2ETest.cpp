@@ -168,13 +168,18 @@ struct Mehmet {
     int dbId = 0;
 };
 
-// The Part's rule, with the app's clock: shown when she is back within 30 s of its arrival;
-// dropped (nothing shown, nothing answered) when she comes back later.
-TEST(FriendsFlowsE2E, AChallengeDuringAMatchIsShownBackInTheLobbyOnlyWithinThirtySeconds) {
+// Ayse logged in, in the lobby, for each test.
+class FriendsFlowsE2E : public ::testing::Test {
+protected:
+    void SetUp() override { a.logIn(); }
+    void TearDown() override { a.app.reset(); }
     Network net;
     Ayse a;
-    a.logIn();
-    if (::testing::Test::HasFatalFailure()) return;
+};
+
+// The rule, with the app's clock: shown when she is back within 30 s of its arrival;
+// dropped (nothing shown, nothing answered) when she comes back later.
+TEST_F(FriendsFlowsE2E, AChallengeDuringAMatchIsShownBackInTheLobbyOnlyWithinThirtySeconds) {
     Mehmet mehmet(net.server->port());
     ASSERT_FALSE(mehmet.ayseName.empty());
     const std::string mehmetName = a.onlineFriendName("Mehmet Kaya");
@@ -188,13 +193,13 @@ TEST(FriendsFlowsE2E, AChallengeDuringAMatchIsShownBackInTheLobbyOnlyWithinThirt
     for (const auto& k : cases) {
         SCOPED_TRACE(k.secondsAtTable);
         a.quickPlay();
-        if (::testing::Test::HasFatalFailure()) return;
+        if (HasFatalFailure()) return;
         mehmet.challenge(mehmetName, k.tier);
         ASSERT_TRUE(a.runUntil([&] { return a.challenges().pending(); }, 5)) << "the challenge did not wait";
         EXPECT_EQ(a.shown<ChallengeWin>(), nullptr) << "shown at the table";
         a.run(k.secondsAtTable);
         a.giveUp();
-        if (::testing::Test::HasFatalFailure()) return;
+        if (HasFatalFailure()) return;
         const bool shown = a.runUntil([&] { return a.shown<ChallengeWin>() != nullptr; }, 3);
         ASSERT_EQ(shown, k.shown);
         if (shown) {
@@ -219,15 +224,10 @@ TEST(FriendsFlowsE2E, AChallengeDuringAMatchIsShownBackInTheLobbyOnlyWithinThirt
         }
         a.game().closeAllWindows();
     }
-    a.app.reset();
 }
 
 // Both seated through an accepted challenge: the gift he sends her lands on her seat only.
-TEST(FriendsFlowsE2E, AGiftSentToThePlayerAtTheTableShowsOnHerSeat) {
-    Network net;
-    Ayse a;
-    a.logIn();
-    if (::testing::Test::HasFatalFailure()) return;
+TEST_F(FriendsFlowsE2E, AGiftSentToThePlayerAtTheTableShowsOnHerSeat) {
     const int ayse = a.model().localPlayer->userDbId;
     Mehmet mehmet(net.server->port());
     const std::string mehmetName = a.onlineFriendName("Mehmet Kaya");
@@ -263,17 +263,12 @@ TEST(FriendsFlowsE2E, AGiftSentToThePlayerAtTheTableShowsOnHerSeat) {
         }
     }
     EXPECT_EQ(a.model().localPlayer->money, moneyBefore) << "the recipient's coins are not the reply's";
-    a.app.reset();
 }
 
 // The window lists the 30 people from the server's network; a search narrows the list;
 // select-all ticks all 30, and the same search again leaves the matches ticked; one is unticked
 // by hand; Invite posts the invite, which counts the ticks.
-TEST(FriendsFlowsE2E, TheInviteWindowSearchesSelectsAllAndInvitesTheTickedFriends) {
-    Network net;
-    Ayse a;
-    a.logIn();
-    if (::testing::Test::HasFatalFailure()) return;
+TEST_F(FriendsFlowsE2E, TheInviteWindowSearchesSelectsAllAndInvitesTheTickedFriends) {
     auto friends = a.container()->get<FriendModel>();
 
     a.tap("inviteTile");
@@ -327,7 +322,6 @@ TEST(FriendsFlowsE2E, TheInviteWindowSearchesSelectsAllAndInvitesTheTickedFriend
         },
         10))
         << "no invite stored";
-    a.app.reset();
 
     // The device's analytics record says how many were invited.
     std::ifstream log(net.data() / device::MobileAnalytics::FILE_NAME);

@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "FacebookKit.h"
 #include "Fixtures.h"
 #include "NavKit.h"
 #include "controllers/BaseGameController.h"
-#include "controllers/LocaleController.h"
 #include "controllers/MobileFBController.h"
 #include "display/Stage.h"
 #include "events/AppEvent.h"
@@ -23,7 +21,6 @@
 
 namespace {
 
-using device::SocialNetwork;
 using navtest::NavTest;
 
 class ChallengeRequestTest : public NavTest {
@@ -40,30 +37,12 @@ protected:
         front.stop();
         NavTest::TearDown();
     }
-    // The device's Facebook, logged in as Ayse (her token kept from an earlier run) or not.
     std::shared_ptr<MobileFBController> facebook(bool loggedIn) {
-        const auto file = app_->dir.path() / SocialNetwork::FILE_NAME;
-        std::filesystem::remove(file);
-        if (loggedIn) std::ofstream(file) << R"({"accessToken": "test-token-ayse"})";
-        SocialNetwork::Options o;
-        o.graphHost = "http://127.0.0.1:" + std::to_string(port) + "/graph";
-        o.file = file;
-        o.users = {{"Ayse Yilmaz", "test-token-ayse"}};
-        auto c = std::make_shared<MobileFBController>("100000000000001", std::make_shared<SocialNetwork>(o));
-        c->gameController = app().game;
-        c->dispatcher = app().bus;
-        c->analytics = app().analytics;
-        c->locale = app().container->get<LocaleController>();
-        return c;
+        return fbtest::mobileFacebook(app(), port, loggedIn);
     }
     template <class F>
     void pump(MobileFBController& c, F done) {
-        for (int i = 0; i < 300 && !done(); ++i) {
-            io.poll();
-            io.restart();
-            c.network()->loader().poll();
-            c.network()->loader().wait(5);
-        }
+        fbtest::pump(io, c, done);
     }
     void challenge(const std::shared_ptr<ShortPlayer>& p) {
         AppEvent e(AppEvent::FRIEND_CHALLENGE, p);
