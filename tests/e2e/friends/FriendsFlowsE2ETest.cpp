@@ -177,8 +177,8 @@ protected:
     Ayse a;
 };
 
-// The rule, with the app's clock: shown when she is back within 30 s of its arrival;
-// dropped (nothing shown, nothing answered) when she comes back later.
+// A challenge that comes during a match, on the app's clock: shown when she is back within 30 s
+// of its arrival; dropped (nothing shown, nothing answered) when she comes back later.
 TEST_F(FriendsFlowsE2E, AChallengeDuringAMatchIsShownBackInTheLobbyOnlyWithinThirtySeconds) {
     Mehmet mehmet(net.server->port());
     ASSERT_FALSE(mehmet.ayseName.empty());
