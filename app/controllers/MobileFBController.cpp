@@ -107,9 +107,8 @@ void MobileFBController::onShowInviteDialog() {
 
 void MobileFBController::onInviteSelectedFriends() {
     if (!network_ || !friendModel) return;
-    int selected = 0;
-    for (const auto& f : friendModel->invitableFriends)
-        if (f.isSelected || friendModel->allInvitableSelected) ++selected;
+    // The ticks alone: after a search, select-all stays on while only the matches are ticked.
+    const std::size_t selected = friendModel->getFriendsSelectedForInvite().size();
     if (selected == 0) return;
     if (analytics)
         analytics->logEvent("facebook",

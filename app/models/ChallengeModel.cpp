@@ -7,6 +7,7 @@
 #include "constants/C_CommType.h"
 #include "constants/C_Game.h"
 #include "controllers/BaseGameController.h"
+#include "controllers/FBController.h"
 #include "di/ServiceContainer.h"
 #include "events/AppEvent.h"
 #include "models/AppModel.h"
@@ -28,6 +29,7 @@ void ChallengeModel::inject(di::Injector& in) {
     BaseModel::inject(in);
     in.inject(appModel);
     injectOptional(in, friendModel);
+    injectOptional(in, fbController, "fbController");
 }
 
 void ChallengeModel::postConstruct() {
@@ -180,7 +182,9 @@ std::shared_ptr<BaseWindow> ChallengeModel::openChallengeWindow(
     return win;
 }
 
-void ChallengeModel::sendFacebookChallenge(const ShortPlayer&) {}
+void ChallengeModel::sendFacebookChallenge(const ShortPlayer& friendRecord) {
+    if (fbController) fbController->sendChallenge(friendRecord);
+}
 
 void ChallengeModel::showDeclined() {
     if (!gameController || !appModel || !appModel->assetsLoaded) return;

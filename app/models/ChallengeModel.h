@@ -14,6 +14,7 @@
 
 class AppModel;
 class BaseWindow;
+class FBController;
 class FriendModel;
 namespace di {
 class Event;
@@ -39,6 +40,8 @@ public:
 
     std::shared_ptr<AppModel> appModel;
     std::shared_ptr<FriendModel> friendModel;
+    // "fbController": the game requests to friends who are not online here.
+    std::shared_ptr<FBController> fbController;
 
 protected:
     // The challenge window: outgoing (tier chosen by the player) or incoming (Confirm, Cancel).

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "di/ServiceContainer.h"
 
@@ -9,6 +10,15 @@ template <class T>
 void injectOptional(di::Injector& in, std::shared_ptr<T>& slot) {
     try {
         in.inject(slot);
+    } catch (const di::ServiceNotFound&) {
+        slot.reset();
+    }
+}
+
+template <class T>
+void injectOptional(di::Injector& in, std::shared_ptr<T>& slot, const std::string& id) {
+    try {
+        in.inject(slot, id);
     } catch (const di::ServiceNotFound&) {
         slot.reset();
     }

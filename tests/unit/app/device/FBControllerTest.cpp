@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FacebookKit.h"
 #include "Fixtures.h"
 #include "NavKit.h"
 #include "controllers/BaseGameController.h"
@@ -22,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using device::SocialNetwork;
 using navtest::NavTest;
 
 // A graph host whose answers the test chooses.
@@ -55,18 +55,8 @@ protected:
         runtime::setTraceSink(previousSink);
         NavTest::TearDown();
     }
-    fs::path tokenFile() const { return app_->dir.path() / SocialNetwork::FILE_NAME; }
     std::shared_ptr<MobileFBController> controller(bool loggedIn) {
-        if (loggedIn) std::ofstream(tokenFile()) << R"({"accessToken": "test-token-ayse"})";
-        SocialNetwork::Options o;
-        o.graphHost = "http://127.0.0.1:" + std::to_string(graph.port) + "/graph";
-        o.file = tokenFile();
-        o.users = {{"Ayse Yilmaz", "test-token-ayse"}};
-        auto c = std::make_shared<MobileFBController>("100000000000001", std::make_shared<SocialNetwork>(o));
-        c->gameController = app().game;
-        c->dispatcher = app().bus;
-        c->analytics = app().analytics;
-        c->locale = app().container->get<LocaleController>();
+        auto c = fbtest::mobileFacebook(app(), graph.port, loggedIn);
         c->friendModel = friends;
         c->postConstruct();
         return c;
@@ -77,12 +67,7 @@ protected:
     }
     template <class F>
     void pump(MobileFBController& c, F done) {
-        for (int i = 0; i < 300 && !done(); ++i) {
-            graph.io.poll();
-            graph.io.restart();
-            c.network()->loader().poll();
-            c.network()->loader().wait(5);
-        }
+        fbtest::pump(graph.io, c, done);
     }
     display::DisplayObject* onStage(const char* name) { return app().root->stage()->findByName(name); }
 
@@ -178,6 +163,23 @@ TEST_F(FBControllerTest, InvitingOpensTheDialogOnlyWithAFriendSelected) {
     EXPECT_EQ(app().analytics->events[0].first, "facebook");
     EXPECT_EQ(app().analytics->events[0].second,
               (AnalyticsController::Properties{{"action", "invite"}, {"numFriendsInvited", "1"}}));
+}
+
+// Select-all stays on after a search, but only the matches keep their ticks: the invite counts
+// the ticks.
+TEST_F(FBControllerTest, AnInviteAfterASearchCountsOnlyTheTickedMatches) {
+    auto c = controller(true);
+    friends->invitableFriends = {InvitableFriend{"Deniz Kaya", "", "invite-1", false},
+                                 InvitableFriend{"Ece Demir", "", "invite-2", false},
+                                 InvitableFriend{"Ali Denizci", "", "invite-3", false}};
+    friends->toggleSelectAllInvitable();
+    ASSERT_EQ(friends->getFriendsFilteredByName("deniz").size(), 2u);
+    ASSERT_TRUE(friends->allInvitableSelected);
+    raise(AppEvent::INVITE_SELECTED_FRIENDS);
+    EXPECT_NE(onStage("fbDialog"), nullptr);
+    ASSERT_EQ(app().analytics->events.size(), 1u);
+    EXPECT_EQ(app().analytics->events[0].second,
+              (AnalyticsController::Properties{{"action", "invite"}, {"numFriendsInvited", "2"}}));
 }
 
 TEST_F(FBControllerTest, WithoutTheExtensionNothingHappens) {
