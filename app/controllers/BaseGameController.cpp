@@ -695,6 +695,9 @@ void BaseGameController::onMiniGameReq(di::Event& e) {
             },
             this);
     } else {
+        // A replay that cannot be paid ends the open game, as a declined one does: its buttons
+        // are hidden already and would leave the player nothing to tap.
+        if (_overlayView) hideOverlay();
         dispatch(AppEvent::INSUFFICIENT_FUNDS);
     }
 }

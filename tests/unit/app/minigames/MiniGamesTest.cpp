@@ -423,6 +423,27 @@ TEST_F(MiniGames, EveryGameOfAScreenEndsWithItsOwnLobbyAndReplayPairAndOnlyThatO
     }
 }
 
+// A replay the player cannot pay for ends the game (the coin shop is asked for), rather than
+// leaving the screen with its buttons hidden.
+TEST_F(MiniGames, AReplayThePlayerCannotPayForClosesTheScreenAndAsksForCoins) {
+    int insufficient = 0;
+    app().bus->on(AppEvent::INSUFFICIENT_FUNDS, [&](di::Event&) { ++insufficient; });
+    auto view = play<SlotGameView>(C_CommType::SLOT_GAME_RESP, slotReply({2, 7, 4}, 0));
+    ASSERT_TRUE(view);
+    view->spinButton()->press();
+    frames(8);
+    ASSERT_TRUE(buttonsShown(*view));
+    player().money = kPrice - 1;
+    std::shared_ptr<display::DisplayObject> replayBut;
+    for (const auto& child : view->children())
+        if (child->name() == "replayBut") replayBut = child;
+    ASSERT_TRUE(replayBut);
+    replayBut->dispatchEventWith(display::Event::TRIGGERED);
+    frames(1);
+    EXPECT_EQ(insufficient, 1);
+    EXPECT_EQ(app().game->overlayView(), nullptr);
+}
+
 TEST_F(MiniGames, AReplyThatDoesNotFitItsScreenShowsTheErrorAndGoesBackToTheLobby) {
     struct Case {
         const char* what;
