@@ -1,7 +1,7 @@
-// The whole app headless against a real king-server: a tournament whose phases the test steps (the
-// server's tournament clock file) is signed up for by touch, pays its winner once with the reward window and
-// its coin flight, and pays nothing again after a restart; and the rankings window against a few
-// thousand accounts shows the three rankings and the player's own row.
+// The whole app headless against a real king-server: a tournament whose phases the test steps
+// (through the server's tournament clock file) is signed up for by touch, pays its winner once with
+// the reward window and its coin flight, and pays nothing again after a restart; and the rankings
+// window against a few thousand accounts shows the three rankings and the player's own row.
 #include <gtest/gtest.h>
 
 #include <any>
