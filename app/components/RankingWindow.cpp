@@ -1,5 +1,7 @@
 #include "components/RankingWindow.h"
 
+#include <algorithm>
+
 #include "components/BaseButton.h"
 #include "components/DynamicList.h"
 #include "components/PlayerRankListItemRenderer.h"
@@ -12,6 +14,11 @@
 
 namespace {
 constexpr double kPileHeight = 30;
+constexpr double kHeaderWidth = 60, kHeaderHeight = 20;  // the banner's area, in % of the background
+// The banner's middle sits this far (% of the background's height) above the background's top
+// edge, as the window's banner header places it.
+constexpr double kBannerLift = 2;
+constexpr double kHeaderMargin = 1;  // % of the screen's height kept clear above the banner
 }  // namespace
 
 RankingWindow::RankingWindow(std::string currentType)
@@ -59,10 +66,22 @@ void RankingWindow::draw() {
 
 void RankingWindow::drawAfterSizing() {
     drawCloseBut();
-    drawBannerHeader(locale->getTranslation("T_Rankings"), {0, 0, 60, 20});
+    drawBannerHeader(locale->getTranslation("T_Rankings"), {0, 0, kHeaderWidth, headerHeight()});
     auto pile = drawMoneyPile(kPileHeight);
     // Behind the content, just above the background.
     if (pile && _winBackground) setChildIndex(pile.get(), getChildIndex(_winBackground.get()) + 1);
+}
+
+double RankingWindow::headerHeight() const {
+    // The window spans the screen, so its top edge is the screen's. On a wide screen the
+    // background takes nearly the screen's whole height, and a banner of the full height would
+    // reach past the top edge (cutting the tall Arabic title): it gets only the height that keeps
+    // a margin above it.
+    const display::Rectangle bg = backgroundBounds();
+    if (bg.height <= 0) return kHeaderHeight;
+    const double middle = bg.y - bg.height * kBannerLift / 100;
+    const double room = 2 * (middle - layout->relHeight(kHeaderMargin));
+    return std::clamp(100 * room / bg.height, 0.0, kHeaderHeight);
 }
 
 void RankingWindow::choose(std::size_t index) {

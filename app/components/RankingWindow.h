@@ -33,6 +33,8 @@ protected:
 
 private:
     void choose(std::size_t index);
+    // The banner's height in % of the background: 20, or less where that would leave the screen.
+    double headerHeight() const;
 
     std::string currentType_;
     std::array<std::shared_ptr<BaseButton>, 3> filters_;

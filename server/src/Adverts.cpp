@@ -46,6 +46,7 @@ void Zone::adReward(Session& s) {
     net::ServerObject o;
     o.putInt("moneyAdded", r.moneyAdded);
     reply(s.id, "GET_AD_REWARD", std::move(o));
+    reachStoredCoins(s.accountId);
 }
 
 }  // namespace server

@@ -144,6 +144,7 @@ void Zone::sendGift(Session& s, const net::ServerObject& params) {
         o.putInt("money", money);
         return o;
     };
+    deeds_.count(s.accountId, DeedKind::GiftSent);
     reply(s.id, "SEND_GIFT", answer(senderMoney));
     if (SessionId other = sessionOfAccount(*recipientId); other != kNoSession) {
         reply(other, "SEND_GIFT", answer(recipientMoney));

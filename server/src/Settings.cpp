@@ -269,6 +269,7 @@ void applyJson(const json& root, Settings& s) {
         read(*t, "payoutPercents", s.tournament.payoutPercents, 0, 100, 0, 100);
         read(*t, "winScore", s.tournament.winScore);
         read(*t, "playScore", s.tournament.playScore);
+        read(*t, "clockFile", s.tournament.clockFile);
     }
     if (const json* d = array(root, "deeds")) {
         s.deeds.clear();

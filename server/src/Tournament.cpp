@@ -33,6 +33,7 @@ TournamentPhase tournamentPhaseAt(const TournamentSettings& s, std::int64_t now)
 
 }  // namespace server
 
+#include <fstream>
 #include <limits>
 
 #include "server/Accounts.h"
@@ -44,6 +45,14 @@ int clampCoins(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<int>::max()));
 }
 }  // namespace
+
+std::int64_t TournamentBook::now(std::int64_t wallClock) const {
+    if (settings_.clockFile.empty()) return wallClock;
+    std::ifstream in(settings_.clockFile);
+    std::int64_t t = 0;
+    if (in >> t) return t;
+    return wallClock;
+}
 
 std::string TournamentBook::signUp(int accountId, std::int64_t now) {
     const TournamentPhase p = tournamentPhaseAt(settings_, now);

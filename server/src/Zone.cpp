@@ -278,7 +278,7 @@ void Zone::handleLogin(Session& s, const net::Message& m) {
         reply(s.id, "FB_LOGIN_RESPONSE", std::move(fb));
     }
     deeds_.reach(a.id, DeedKind::Friends, static_cast<std::int64_t>(storage_.friendIdsOf(a.id).size()));
-    deeds_.reach(a.id, DeedKind::Coins, a.money);
+    reachStoredCoins(a.id);  // `a` holds the coins from before a tournament reward the login paid
     log("session " + std::to_string(s.id) + ": " + a.userName + (a.guest ? " (guest)" : "") + " logged in");
 }
 
@@ -317,7 +317,7 @@ void Zone::notifyFriends(const Session& s, bool online) {
 
 net::ServerObject Zone::tournamentObject(int accountId, bool reportReward) {
     const auto& t = settings_.tournament;
-    const std::int64_t now = accounts_.now();
+    const std::int64_t now = tournament_.now(accounts_.now());
     TournamentPhase p = tournamentPhaseAt(t, now);
     tournament_.settleDue(now);
     net::ServerObject o;
@@ -334,7 +334,9 @@ net::ServerObject Zone::tournamentObject(int accountId, bool reportReward) {
         rankings.addObject(std::move(row));
     }
     o.putArray("rankings", std::move(rankings));
-    o.putInt("reward", reportReward ? tournament_.takeRewards(accountId) : 0);
+    const int reward = reportReward ? tournament_.takeRewards(accountId) : 0;
+    if (reward > 0) reachStoredCoins(accountId);
+    o.putInt("reward", reward);
     o.putInt("prizePool", static_cast<int>(std::min<std::int64_t>(tournament_.prizePool(p.cycle),
                                                                   std::numeric_limits<int>::max())));
     return o;
@@ -479,6 +481,7 @@ void Zone::giftRequest(Session& s) {
     o.putInt("gift", g.gift);
     o.putLong("nextMoneyGift", g.nextMoneyGift);
     reply(s.id, "GET_GIFT_REQ", std::move(o));
+    deeds_.reach(s.accountId, DeedKind::Coins, g.money);
 }
 
 void Zone::quickPlay(Session& s) {
@@ -586,6 +589,7 @@ void Zone::miniGame(Session& s, MiniGame game) {
         return;
     }
     deeds_.count(s.accountId, DeedKind::MiniGame);
+    deeds_.reach(s.accountId, DeedKind::Coins, p.money);
     net::ServerObject o;
     o.putInt("price", p.price);
     o.putInt("moneyReward", p.outcome.reward);
@@ -776,6 +780,7 @@ void Zone::validatePurchase(Session& s, const net::Message& m) {
         PurchaseOutcome o = purchases_.validateIos(s.accountId, text("receipt"));
         reply(s.id, m.command, Purchases::iosReply(o));
     }
+    reachStoredCoins(s.accountId);
 }
 
 void Zone::loadRanks(Session& s, const net::Message& m) {
@@ -788,10 +793,12 @@ void Zone::loadRanks(Session& s, const net::Message& m) {
 }
 
 void Zone::signUpTournament(Session& s) {
-    if (std::string error = tournament_.signUp(s.accountId, accounts_.now()); !error.empty()) {
+    if (std::string error = tournament_.signUp(s.accountId, tournament_.now(accounts_.now()));
+        !error.empty()) {
         pushError(s.id, error);
         return;
     }
+    deeds_.count(s.accountId, DeedKind::TournamentJoined);
     net::ServerObject o;
     o.putObject("tournament", tournamentObject(s.accountId));
     reply(s.id, "SIGN_UP_TOURNAMENT", std::move(o));
@@ -800,7 +807,7 @@ void Zone::signUpTournament(Session& s) {
 void Zone::matchFinished(int accountId, int tier, bool won) {
     try {
         if (won) storage_.addVictory(accountId);
-        tournament_.matchFinished(accountId, tier, won, accounts_.now());
+        tournament_.matchFinished(accountId, tier, won, tournament_.now(accounts_.now()));
     } catch (const StorageError& e) {
         std::cerr << "king-server: match result failed in storage: " << e.what() << "\n";
     }
@@ -831,6 +838,10 @@ std::optional<int> Zone::creditCoins(int accountId, int coins) {
     if (!r) return std::nullopt;
     deeds_.reach(accountId, DeedKind::Coins, r->money);
     return r->money;
+}
+
+void Zone::reachStoredCoins(int accountId) {
+    if (auto acc = storage_.accountById(accountId)) deeds_.reach(accountId, DeedKind::Coins, acc->money);
 }
 
 }  // namespace server

@@ -67,6 +67,10 @@ struct TournamentSettings {
     std::vector<int> payoutPercents{50, 30, 20};
     int winScore = 3;   // points for a match won at the tournament's tier while it runs
     int playScore = 1;  // points for any other match finished there
+    // Tests only: a file holding the Unix seconds the phases are reckoned at, read at every
+    // reckoning, so a test steps the phases when it is ready instead of racing the wall clock.
+    // Empty: the wall clock.
+    std::string clockFile;
 };
 
 // One deed of the catalogue: its id (0 to 18: the packaged texts and badges), the kind of

@@ -31,6 +31,9 @@ public:
     TournamentBook(Storage& storage, const TournamentSettings& settings)
         : storage_(storage), settings_(settings) {}
 
+    // The time the phases are reckoned at: `wallClock`, or the settings' clock file when set and
+    // readable.
+    std::int64_t now(std::int64_t wallClock) const;
     // Empty on success, else the error key of the refusal (nothing is changed then).
     std::string signUp(int accountId, std::int64_t now);
     void matchFinished(int accountId, int tier, bool won, std::int64_t now);

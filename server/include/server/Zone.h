@@ -156,6 +156,8 @@ private:
     // A push to an account's session, when it has one.
     void pushToAccount(int accountId, const std::string& command, net::ServerObject params);
     std::optional<int> creditCoins(int accountId, int coins);
+    // The coins-held deeds follow the stored coins after a credit made outside applyRewards.
+    void reachStoredCoins(int accountId);
     Deeds deeds_;
     Mail mail_;
     std::unordered_map<SessionId, Session> sessions_;

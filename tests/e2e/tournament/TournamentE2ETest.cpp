@@ -1,11 +1,10 @@
-// The whole app headless against a real king-server: a tournament whose phases last seconds (from
-// the server's settings) is signed up for by touch, pays its winner once with the reward window and
-// its coin flight, and pays nothing again after a restart; and the rankings window against a few
-// thousand accounts shows the three rankings and the player's own row.
+// The whole app headless against a real king-server: a tournament whose phases the test steps
+// (through the server's tournament clock file) is signed up for by touch, pays its winner once with
+// the reward window and its coin flight, and pays nothing again after a restart; and the rankings
+// window against a few thousand accounts shows the three rankings and the player's own row.
 #include <gtest/gtest.h>
 
 #include <any>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,7 +35,7 @@ namespace {
 
 const char* const kLanguages[] = {"tr", "en", "ar"};
 
-// App time follows the wall clock, as the server's phases do.
+// App time follows the wall clock: the app's own countdown reloads the tournament at each phase end.
 struct App : e2e::HeadlessApp {
     App() : e2e::HeadlessApp(Clock::Scaled, 1) {}
     BaseGameController& game() { return *container()->get<BaseGameController>("gameController"); }
@@ -78,6 +77,27 @@ struct App : e2e::HeadlessApp {
     }
 };
 
+// The time the server reckons the tournament's phases at. It stands still until the test moves
+// it, so a slow start (a sanitizer build) never eats a phase; each step is written whole (a rename),
+// so the server never reads half a number.
+class TournamentClock {
+public:
+    explicit TournamentClock(fs::path file) : file_(std::move(file)) {}
+    ~TournamentClock() {
+        std::error_code ec;
+        fs::remove(file_, ec);
+    }
+    const fs::path& file() const { return file_; }
+    void set(std::int64_t unixSeconds) {
+        const fs::path part = file_.string() + ".part";
+        std::ofstream(part) << unixSeconds << "\n";
+        fs::rename(part, file_);
+    }
+
+private:
+    fs::path file_;
+};
+
 class TournamentE2E : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -88,15 +108,19 @@ protected:
 };
 
 TEST_F(TournamentE2E, SignUpByTouchPaysTheFeeAndTheWinnerIsPaidOnceAcrossARestart) {
-    // Upcoming until the app has been in the lobby a while, then a few seconds of play; the
-    // results last past the end of the test.
-    const std::int64_t cycleStart = static_cast<std::int64_t>(std::time(nullptr)) + 13;
-    settingsFile_ =
-        fs::temp_directory_path() / ("king-e2e-tournament-" + std::to_string(::getpid()) + ".json");
+    // Each phase is held 2 s before its end, so the app's countdown reloads every 2 s and sees the
+    // next phase soon after the test steps the clock into it; the results last past the test.
+    const std::int64_t cycleStart = 1'000'000'000;
+    const std::string base =
+        (fs::temp_directory_path() / ("king-e2e-tournament-" + std::to_string(::getpid()))).string();
+    TournamentClock clock(base + ".clock");
+    clock.set(cycleStart + 58);
+    settingsFile_ = base + ".json";
     std::ofstream(settingsFile_)
         << R"({"tournament": {"tier": 0, "fee": 500, "prizePool": 1000, "cycleStart": )" << cycleStart
-        << R"(, "upcomingSeconds": 1, "runningSeconds": 9, "resultsSeconds": 600,
-                                       "payoutPercents": [100]}})";
+        << R"(, "upcomingSeconds": 60, "runningSeconds": 60, "resultsSeconds": 600,
+                                       "payoutPercents": [100], "clockFile": ")"
+        << clock.file().string() << R"("}})";
     itest::ServerProcess server({"--settings", settingsFile_.string()});
     fs::create_directories(server.dir() / "data");
     e2e::ServerSettings pointed(server.port(), server.dir() / "data");
@@ -113,8 +137,7 @@ TEST_F(TournamentE2E, SignUpByTouchPaysTheFeeAndTheWinnerIsPaidOnceAcrossARestar
         a.tournamentShots("upcoming", C_Tournament::PHASE_UPCOMING);
         auto win = a.openTournament();
         ASSERT_TRUE(win);
-        ASSERT_EQ(a.tournament().phase, C_Tournament::PHASE_UPCOMING)
-            << "the lobby came too late for phase 0";
+        ASSERT_EQ(a.tournament().phase, C_Tournament::PHASE_UPCOMING);
         ASSERT_FALSE(a.tournament().signedUp);
         auto* signUp = win->findByName("signUpBut");
         ASSERT_NE(signUp, nullptr);
@@ -137,15 +160,16 @@ TEST_F(TournamentE2E, SignUpByTouchPaysTheFeeAndTheWinnerIsPaidOnceAcrossARestar
                                                 std::to_string(accountId) + " RETURNING score"),
             3);
 
+        clock.set(cycleStart + 60 + 58);
         ASSERT_TRUE(a.runUntil([&] { return a.tournament().phase == C_Tournament::PHASE_RUNNING; }, 15))
             << "the tournament does not start";
         a.tournamentShots("running", C_Tournament::PHASE_RUNNING);
-        ASSERT_EQ(a.tournament().phase, C_Tournament::PHASE_RUNNING) << "the play lasted too short";
 
         // The results: the app reloads at the phase's end and shows the one entrant's prize.
         int flights = 0;
         a.container()->eventBus()->on(
             ParticleEvent::ANIMATE, [&](di::Event&) { ++flights; }, &flights);
+        clock.set(cycleStart + 120);
         ASSERT_TRUE(a.runUntil([&] { return a.windowOf<TournamentRewardWin>() != nullptr; }, 15))
             << "no reward window";
         EXPECT_EQ(a.tournament().phase, C_Tournament::PHASE_RESULTS);

@@ -4,6 +4,7 @@
 // delayed calls, and an idle player sends nothing at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -141,6 +142,10 @@ struct Player {
                 model->updateFrom(e.params);
         } else if (e.cmd == "PLAY_CARD_ERROR") {
             ++playErrors;
+        } else if (e.cmd == "DEED_NOTIF") {
+            newDeeds += e.params.getInt("newDeeds");
+        } else if (e.cmd == "LOAD_DEEDS") {
+            deeds = e.params.getArray("deeds").objects();
         }
     }
 
@@ -188,6 +193,8 @@ struct Player {
     std::size_t lastHandSize = 0;
     bool matchCompleted = false;
     int matchesCompleted = 0, matchesWon = 0, badMovesSent = 0;
+    int newDeeds = 0;                      // the sum of the "DEED_NOTIF" pushes
+    std::vector<net::ServerObject> deeds;  // the last "LOAD_DEEDS" reply
 };
 
 class KingMatchTest : public ::testing::Test {
@@ -263,7 +270,9 @@ protected:
     double timeScale = kTimeScale;  // the apps' clocks keep pace with the server they play on
     TempDir dir;
     // Bot moves are delegated to the apps here: the app's delegated path is what these tests cover.
-    apptest::KingServer server{dir.path, R"({"roomTimeScale": 0.05, "delegateBotMoves": true, "commandsPerSecond": 1000, "commandBurst": 1000})"};
+    apptest::KingServer server{
+        dir.path,
+        R"({"roomTimeScale": 0.05, "delegateBotMoves": true, "commandsPerSecond": 1000, "commandBurst": 1000})"};
     std::vector<std::unique_ptr<Player>> players;
 };
 
@@ -341,7 +350,8 @@ TEST_F(KingMatchTest, AnAppThrowingTheBotsMovesWinsNoMoreThanHonestPlay) {
     // Fast, but the app's delegated moves (1.5 to 4 s) still come well within the server's 7 s.
     constexpr int kMatches = 3;
     timeScale = 0.01;
-    const std::string settings = R"({"roomTimeScale": 0.01, "tickSeconds": 0.01, "delegateBotMoves": true, "commandsPerSecond": 1000, "commandBurst": 1000})";
+    const std::string settings =
+        R"({"roomTimeScale": 0.01, "tickSeconds": 0.01, "delegateBotMoves": true, "commandsPerSecond": 1000, "commandBurst": 1000})";
     auto playBatch = [&](Delegate delegate) {
         TempDir folder;
         apptest::KingServer seeded(folder.path, settings, {"--seed", "20"});
@@ -368,6 +378,37 @@ TEST_F(KingMatchTest, AnAppThrowingTheBotsMovesWinsNoMoreThanHonestPlay) {
               << cheatWins << " (" << cheatBad << " thrown moves)\n";
     EXPECT_LE(cheatWins, honestWins) << "honest " << honestWins << " of " << kMatches << ", cheating "
                                      << cheatWins;
+}
+
+// The deeds the server counts from the cards: one match against the server's own bots (no delegated
+// moves, the rooms at the fastest scale) completes "play 1 game" and moves the larger ones on.
+TEST_F(KingMatchTest, AMatchPlayedCompletesTheFirstDeed) {
+    timeScale = 0.001;
+    TempDir folder;
+    apptest::KingServer fast(
+        folder.path,
+        R"({"roomTimeScale": 0.001, "tickSeconds": 0.01, "commandsPerSecond": 1000, "commandBurst": 1000})");
+    seat(1, 0, &fast);
+    ASSERT_FALSE(HasFatalFailure());
+    Player& p = *players[0];
+    ASSERT_TRUE(run([&] { return p.matchCompleted; }, std::chrono::minutes(3))) << fast.log();
+    ASSERT_TRUE(run([&] { return p.newDeeds > 0; }, std::chrono::seconds(10))) << "no deed notice";
+    EXPECT_EQ(p.newDeeds, 1) << "only the first match's deed completes";
+    p.client.send({"LOAD_DEEDS", net::ServerObject{}, nullptr});
+    ASSERT_TRUE(run([&] { return !p.deeds.empty(); }, std::chrono::seconds(10)));
+    const struct {
+        int deedId;
+        bool complete;
+        int progress;
+    } expected[] = {{0, true, 1}, {1, false, 1}, {2, false, 1}, {3, false, p.matchesWon}};
+    for (const auto& want : expected) {
+        SCOPED_TRACE("deed " + std::to_string(want.deedId));
+        auto d = std::find_if(p.deeds.begin(), p.deeds.end(),
+                              [&](const net::ServerObject& o) { return o.getInt("deedId") == want.deedId; });
+        ASSERT_NE(d, p.deeds.end());
+        EXPECT_EQ(d->getBool("complete"), want.complete);
+        EXPECT_EQ(d->getInt("progress"), want.progress);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -259,6 +260,50 @@ TEST_F(MailDeedsTest, ADeviceReportsOnlyWhatTheServerCannotSee) {
     request(1, "DEED_PROGRESS", with("deedType", static_cast<int>(DeedKind::Shared)));
     EXPECT_TRUE(deed(1, 18).getBool("complete"));
     EXPECT_EQ(out.replies(1, "DEED_NOTIF").size(), 1u);
+}
+
+// Sign-ups, gifts sent and credits are seen by the server, so it counts them itself; a refused
+// action counts nothing.
+TEST_F(MailDeedsTest, TheServerCountsTheSignUpsGiftsAndCreditsItHandles) {
+    settings.tournament.cycleStart = now;  // the upcoming phase: sign-ups are taken
+    settings.tournament.fee = 100;
+    settings.giftAmount = 200'000;  // the daily gift alone makes the 125,000 coins deed
+    const int a = login(1);
+    const int b = login(2);
+    auto gift = with("giftId", 7);
+    gift.putInt("recipientDbId", b);
+    auto toSelf = with("giftId", 7);
+    toSelf.putInt("recipientDbId", a);
+    auto readyGift = [&] {
+        auto acc = storage.accountById(a);
+        acc->nextGiftAt = 0;
+        storage.updateAccount(*acc);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int deedId;
+        int progress;
+    } cases[] = {
+        {"a sign-up", [&] { request(1, "SIGN_UP_TOURNAMENT"); }, 6, 1},
+        {"a second sign-up, refused", [&] { request(1, "SIGN_UP_TOURNAMENT"); }, 6, 1},
+        {"a gift sent", [&] { request(1, "SEND_GIFT", gift); }, 17, 1},
+        {"a gift to oneself, refused", [&] { request(1, "SEND_GIFT", toSelf); }, 17, 1},
+        {"another gift sent", [&] { request(1, "SEND_GIFT", gift); }, 17, 2},
+        {"the daily gift",
+         [&] {
+             readyGift();
+             request(1, "GET_GIFT_REQ");
+         },
+         13, 125'000},
+    };
+    for (const auto& c : cases) {
+        c.act();
+        EXPECT_EQ(deed(1, c.deedId).getInt("progress"), c.progress) << c.what;
+    }
+    EXPECT_TRUE(deed(1, 13).getBool("complete"));
+    EXPECT_EQ(deed(2, 17).getInt("progress"), 0) << "the recipient sent nothing";
+    EXPECT_EQ(out.replies(1, "DEED_NOTIF").size(), 1u) << "only the coins deed completed";
 }
 
 TEST_F(MailDeedsTest, TheCatalogueCoversThePackagedDeedsAndTheProfileFormCountsComplete) {

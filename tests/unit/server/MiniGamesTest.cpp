@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <numeric>
 #include <vector>
 
 #include "server/MiniGames.h"
+#include "server/Storage.h"
 #include "server/Tournament.h"
 
 namespace {
@@ -171,6 +175,32 @@ TEST(TournamentTest, PhasesRepeatFromTheCycleStart) {
         EXPECT_EQ(p.phase, c.phase) << c.now;
         EXPECT_EQ(p.phaseEnd, c.end) << c.now;
     }
+}
+
+// A test steps the phases through the clock file; a file that is missing or holds no number leaves
+// the wall clock in charge rather than some time made up from it.
+TEST(TournamentTest, TheClockFileOverridesTheWallClockOnlyWhenItHoldsANumber) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("king-tournament-clock-" + std::to_string(::getpid()));
+    Storage storage(":memory:");
+    TournamentSettings t;
+    TournamentBook wallOnly(storage, t);
+    EXPECT_EQ(wallOnly.now(5000), 5000);
+
+    t.clockFile = file.string();
+    TournamentBook book(storage, t);
+    const struct {
+        const char* content;  // nullptr: no file
+        std::int64_t now;
+    } cases[] = {{nullptr, 5000}, {"1234\n", 1234}, {"  77", 77}, {"", 5000}, {"soon", 5000}};
+    for (const auto& c : cases) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        if (c.content) std::ofstream(file) << c.content;
+        EXPECT_EQ(book.now(5000), c.now) << (c.content ? c.content : "no file");
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
 }
 
 }  // namespace

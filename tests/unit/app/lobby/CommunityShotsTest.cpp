@@ -1,16 +1,21 @@
-// Pictures of the rankings window and of the tournament window in each phase, on a 16:9 and a
-// 19.5:9 screen in the three languages, over the lobby.
+// Pictures of the rankings window, of the tournament window in each phase and of the mail and
+// deeds windows, on a 16:9 and a 19.5:9 screen in the three languages, over the lobby.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "LobbyKit.h"
+#include "components/DeedsWindow.h"
 #include "components/DynamicList.h"
+#include "components/MailWindow.h"
 #include "components/RankingWindow.h"
 #include "components/TournamentWin.h"
 #include "controllers/LocaleController.h"
 #include "models/AppModel.h"
 #include "models/Countdown.h"
+#include "models/Deed.h"
+#include "models/KingDeedModel.h"
+#include "models/MailModel.h"
 #include "models/RankItem.h"
 #include "models/TournamentModel.h"
 #include "tween/Manager.h"
@@ -43,8 +48,16 @@ protected:
         kt.game->displayWindow(win);
         lobbytest::run(clock, kt, 1.5);
         ASSERT_TRUE(kt.window->renderToPng(path(what)));
+        expectBannerOnScreen(*win, what);
         win->close();
         lobbytest::run(clock, kt, 1);
+    }
+    // A window's banner reaches over its top edge, but never past the screen's.
+    static void expectBannerOnScreen(display::DisplayObject& win, const char* what) {
+        display::DisplayObject* banner = win.findByName("bannerHeader");
+        ASSERT_NE(banner, nullptr) << what;
+        EXPECT_GE(banner->getBounds(nullptr).y, 0.0f)
+            << what << ": the banner is cut by the screen's top edge";
     }
     tween::ScopedManager clock;
 };
@@ -72,6 +85,7 @@ TEST_P(CommunityShots, RankingsAndTheTournamentInEachPhase) {
     rankings->setPlayerPosition(own);
     lobbytest::run(clock, kt, 1.5);
     ASSERT_TRUE(kt.window->renderToPng(path("rankings")));
+    expectBannerOnScreen(*rankings, "rankings");
     rankings->close();
     lobbytest::run(clock, kt, 1);
 
@@ -93,6 +107,66 @@ TEST_P(CommunityShots, RankingsAndTheTournamentInEachPhase) {
         win->close();
         lobbytest::run(clock, kt, 1);
     }
+}
+
+TEST_P(CommunityShots, TheMailAndDeedsWindows) {
+    Kit& kt = k();
+    kt.reset();
+    kt.locale->setLocale(GetParam().localeIndex);
+
+    // One message of each kind: an administrators' notice, an invitation, its acceptance and its
+    // rejection, and a gift.
+    const struct {
+        int type;
+        const char* data;
+        const char* fbName;
+    } messages[] = {
+        {10, R"({"translateId":"T_FriendInviteAccept","translateParams":[{"type":"string","value":"King"}]})",
+         nullptr},
+        {120, "{}", "Ayşe Yılmaz"},
+        {121, "{}", nullptr},
+        {122, "{}", "محمد علي"},
+        {130, R"({"giftId":7})", "John Smith"}};
+    net::ServerArray box;
+    int id = 0;
+    for (const auto& m : messages) {
+        net::ServerObject o;
+        o.putInt("messageId", ++id);
+        o.putInt("type", m.type);
+        o.putInt("timeSent", 1'767'225'600);
+        o.putInt("senderId", 40 + id);
+        if (m.fbName) o.putUtfString("fbName", m.fbName);
+        o.putUtfString("data", m.data);
+        box.addObject(std::move(o));
+    }
+    net::ServerObject reply;
+    reply.putArray("messages", std::move(box));
+    kt.mail->initFromObject(reply);
+    show(std::make_shared<MailWindow>(), "mail");
+
+    if (!kt.container->has("deedModel"))
+        kt.container->addService(std::make_shared<KingDeedModel>(), "deedModel");
+    auto deeds = std::make_shared<ui::ListCollection>();
+    // Claimed, in progress, complete and not claimed, a large goal, none yet.
+    const struct {
+        int id, progress, goal;
+        bool complete, claimed;
+    } rows[] = {{0, 1, 1, true, true},
+                {3, 7, 10, false, false},
+                {8, 1, 1, true, false},
+                {13, 40000, 125000, false, false},
+                {18, 0, 1, false, false}};
+    for (const auto& r : rows) {
+        auto d = std::make_shared<Deed>();
+        d->deedId = r.id;
+        d->progress = r.progress;
+        d->goal = r.goal;
+        d->complete = r.complete;
+        d->rewardClaimed = r.claimed;
+        d->gift = 500 * (r.id + 1);
+        deeds->addItem(d);
+    }
+    show(std::make_shared<DeedsWindow>(deeds), "deeds");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CommunityShots,
