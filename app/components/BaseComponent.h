@@ -49,6 +49,8 @@ public:
     // Released without destroy: registered tweens are stopped where they are (they hold their
     // targets, so the registry must not outlive the component's use).
     void dispose() override;
+    // Destroys the components in `container`, also those inside plain sprites under it.
+    static void destroyComponentsIn(display::Sprite& container);
 
     const display::Rectangle* layoutRect() const { return _layoutRect ? &*_layoutRect : nullptr; }
 
@@ -112,7 +114,6 @@ protected:
 private:
     void release(const tween::Animation* animation);
     void onShakeFrame();
-    static void destroyComponentsIn(display::Sprite& container);
 
     std::vector<tween::AnimationPtr> tweens_;
     bool tweensClosed_ = false;

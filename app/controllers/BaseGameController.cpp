@@ -904,6 +904,8 @@ void BaseGameController::releaseScreens() {
     for (const auto& w : windows()) w->destroy();
     if (_overlayView) _overlayView->destroy();
     if (_mainView) _mainView->destroy();
+    // So do the banners on the particle layer: one caught mid-slide holds itself through its tween.
+    if (_particleLayer) BaseComponent::destroyComponentsIn(*_particleLayer);
     _overlayView.reset();
     _mainView.reset();
     for (const auto& layer : {_viewLayer, _overlayViewLayer, _windowLayer, _particleLayer})

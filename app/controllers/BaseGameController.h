@@ -126,7 +126,8 @@ public:
     void hideWindow(const std::shared_ptr<BaseWindow>& window);
     // Asks every window of the stack, as it stands now, to close.
     void closeAllWindows();
-    // The app's end: destroys the screens and windows, which hold this controller.
+    // The app's end: destroys the screens, the windows and the particle layer's components, which
+    // hold this controller or themselves through their running tweens.
     void releaseScreens();
     // The windows of the stack, bottom first.
     std::vector<std::shared_ptr<BaseWindow>> windows() const;

@@ -131,6 +131,11 @@ struct StartupFixture : ::testing::Test {
         loop.step(1.0 / 60);  // the frame of start: the container is not looked at yet
         loop.step(1.0 / 60);  // the next one opens the loading screen
     }
+    // As the app's own end does: the root and its container hold each other until shutdown.
+    void TearDown() override {
+        root->removeFromParent();
+        root->shutdown();
+    }
     void advance(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += 0.01) tweens.advance(0.01);
     }

@@ -2,11 +2,14 @@
 #include "Fixtures.h"
 #include "NavKit.h"
 #include "components/BaseButton.h"
+#include "components/FriendNotif.h"
 #include "controllers/AssetsController.h"
 #include "display/AssetStore.h"
 #include "display/Quad.h"
 #include "events/AppEvent.h"
+#include "mediators/FriendsMediator.h"
 #include "models/AppModel.h"
+#include "models/ShortPlayer.h"
 #include "ui/Label.h"
 
 namespace navtest {
@@ -178,6 +181,43 @@ TEST_F(Navigation, TheGiftButtonWaitsForItsCountdownAndHidesForGoodWhenTheGiftCa
     app().advance(0.5);
     EXPECT_FALSE(gift->visible());
     EXPECT_FALSE(gift->touchable());
+}
+
+// A component that moves itself holds itself through its tween until the tween ends; the app may
+// end first.
+TEST_F(Navigation, AtTheAppsEndTheParticleLayersComponentsCaughtMidTweenAreLetGo) {
+    app().assetsLoaded();
+    auto& layer = *game().getParticleLayer();
+    struct Case {
+        const char* where;
+        std::shared_ptr<display::Sprite> parent;
+        std::weak_ptr<BaseComponent> component;
+    };
+    std::vector<Case> cases{{"on the layer", game().getParticleLayer(), {}},
+                            {"inside a plain sprite on the layer", std::make_shared<display::Sprite>(), {}}};
+    layer.addChild(cases[1].parent);
+    for (auto& c : cases) {
+        auto component = std::make_shared<BaseComponent>(std::nullopt);
+        c.parent->addChild(component);
+        component->addTween(tween::to(component, 10, {{"alpha", 0}}));
+        c.component = component;
+    }
+
+    // The friend banner slides in on a friend's online change and out again seconds later.
+    auto mediator = app().container->get<FriendsMediator>();
+    std::weak_ptr<FriendNotif> banner = mediator->banner();
+    ASSERT_FALSE(banner.expired());
+    AppEvent online(AppEvent::BUDDY_UPDATE, std::make_shared<ShortPlayer>());
+    app().bus->dispatchEvent(online);
+    app().advance(1.5);
+    ASSERT_EQ(banner.lock()->registeredTweenCount(), 1u) << "the slide out is still to come";
+
+    game().releaseScreens();
+    cases[1].parent.reset();
+    app().advance(1.0 / 60);  // the tween manager drops stopped tweens at its next frame
+    for (const auto& c : cases) EXPECT_TRUE(c.component.expired()) << c.where;
+    EXPECT_EQ(banner.use_count(), 1) << "only its owner, the friends mediator, holds the banner";
+    EXPECT_TRUE(banner.lock()->destroyed());
 }
 
 }  // namespace
