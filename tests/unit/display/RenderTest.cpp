@@ -557,3 +557,57 @@ TEST_F(RenderTest, AKeptCopyFollowsItsPictureAndIsNotKeptForChangingOnes) {
     }
     EXPECT_EQ(made, 0);
 }
+
+// A large tilted Sprite3D's perspective pass is drawn in horizontal bands on several threads on the
+// software renderer: each band must hold exactly the pixels the one-pass mesh gives, wherever the
+// band edges cut its triangles.
+TEST(BandedMeshTest, ATiltedSpriteDrawnInBandsLooksLikeOneDrawnInOneGo) {
+    constexpr int w = 480, h = 360;
+    auto window = headlessWindow(w, h);
+    // Every frame draws the same pixels of the card (kept copies round a level or two apart).
+    window->renderer().setKeepsCopies(false);
+    struct Case {
+        const char* what;
+        float rotationX, rotationY, cardRotation, scale;
+        int threads;
+        bool banded;  // false: the mesh sticks out of the window and is drawn in one go
+    } cases[] = {
+        {"tilted back, two bands", 0.7f, 0, 0, 1, 1, true},
+        {"tilted back, four bands", 0.7f, 0, 0, 1, 3, true},
+        {"turned sideways, uneven bands", 0, -0.5f, 0.3f, 1.2f, 2, true},
+        {"both ways, scaled down", 0.9f, 0.35f, -0.6f, 0.8f, 3, true},
+        {"tilted towards the eye, past the window's edges", -0.6f, 0.2f, 0.1f, 1.6f, 4, false},
+    };
+    auto tex = patterned(120, 150, 33);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage& stage = window->stage();
+        stage.removeChildren();
+        stage.addChild(std::make_shared<Quad>(w, h, 0x204060));
+        auto zone = stage.addChild(std::make_shared<Sprite3D>());
+        zone->setPosition(240, 180);
+        zone->setScale(c.scale);
+        auto back = zone->addChild(std::make_shared<Quad>(280, 200, 0x336633));
+        back->setPosition(-140, -100);
+        auto card = zone->addChild(std::make_shared<Image>(tex));
+        card->setPivot(60, 75);
+        card->setRotation(c.cardRotation);
+        zone->setRotationX(c.rotationX);
+        zone->setRotationY(c.rotationY);
+        window->renderer().setBandThreads(0);
+        const auto oneGo = window->readPixels();
+        window->renderer().setBandThreads(c.threads);
+        // The zone is drawn again with the bands: its card moves and comes back.
+        card->setX(1);
+        window->readPixels();
+        card->setX(0);
+        const auto banded = window->readPixels();
+        EXPECT_EQ(window->renderer().bandedMeshes(), c.banded ? 1 : 0);
+        ASSERT_EQ(oneGo.size(), banded.size());
+        int differ = 0;
+        for (std::size_t i = 0; i < oneGo.size(); ++i) differ += oneGo[i] != banded[i];
+        EXPECT_EQ(differ, 0);
+        // Something tilted was drawn at all.
+        expectColor(at(banded, w, 240, 180), 0x33, 0x66, 0x33, 255);
+    }
+}
