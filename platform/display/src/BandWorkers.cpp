@@ -45,13 +45,13 @@ struct BandWorkers::Lane {
     void draw(const MeshJob& j, MeshBand& b) {
         b.ok = false;
         const int h = b.y1 - b.y0;
-        if (!sdl || h <= 0 || !ensureSource(j.width, j.height) || !ensureTarget(j.outWidth, j.outHeight))
-            return;
+        if (!sdl || h <= 0 || !ensureSource(j.width, j.height) || !ensureTarget(j.outWidth, b.y1)) return;
         if (SDL_UpdateTexture(source, nullptr, j.pixels, j.width * 4) != 0) return;
         SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(source, j.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         SDL_SetRenderTarget(sdl, target);
-        // The whole mesh, clipped to the band: each pixel is filled as it would be in one pass.
+        // The whole mesh, clipped to the band: each pixel is filled as it would be in one pass. (Moved
+        // up to a smaller target, the triangles' pixels would not all be the same.)
         SDL_Rect band{0, b.y0, j.outWidth, h};
         SDL_RenderSetClipRect(sdl, &band);
         SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
@@ -65,9 +65,9 @@ struct BandWorkers::Lane {
 };
 
 BandWorkers::BandWorkers(int threads) {
-    for (int i = 0; i <= std::max(0, threads); ++i) lanes_.push_back(std::make_unique<Lane>());
-    bands_.resize(lanes_.size());
-    for (std::size_t i = 1; i < lanes_.size(); ++i) threads_.emplace_back(&BandWorkers::loop, this, i);
+    for (int i = 0; i < std::max(1, threads); ++i) lanes_.push_back(std::make_unique<Lane>());
+    bands_.resize(lanes_.size() + 1);
+    for (std::size_t i = 0; i < lanes_.size(); ++i) threads_.emplace_back(&BandWorkers::loop, this, i);
 }
 
 BandWorkers::~BandWorkers() {
@@ -88,7 +88,7 @@ void BandWorkers::loop(std::size_t lane) {
             if (stop_) return;
             seen = generation_;
         }
-        lanes_[lane]->draw(*job_, bands_[lane]);
+        lanes_[lane]->draw(*job_, bands_[lane + 1]);
         {
             std::lock_guard<std::mutex> lock(mu_);
             --pending_;
@@ -97,26 +97,25 @@ void BandWorkers::loop(std::size_t lane) {
     }
 }
 
-const std::vector<MeshBand>& BandWorkers::run(const MeshJob& job) {
-    const int n = lanes();
+const std::vector<MeshBand>& BandWorkers::start(const MeshJob& job) {
+    const int n = static_cast<int>(bands_.size());
     for (int i = 0; i < n; ++i) {
         bands_[std::size_t(i)].y0 = job.outHeight * i / n;
         bands_[std::size_t(i)].y1 = job.outHeight * (i + 1) / n;
     }
     job_ = &job;
-    if (n > 1) {
-        {
-            std::lock_guard<std::mutex> lock(mu_);
-            pending_ = n - 1;
-            ++generation_;
-        }
-        wake_.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        pending_ = static_cast<int>(lanes_.size());
+        ++generation_;
     }
-    lanes_[0]->draw(job, bands_[0]);
-    if (n > 1) {
-        std::unique_lock<std::mutex> lock(mu_);
-        done_.wait(lock, [&] { return pending_ == 0; });
-    }
+    wake_.notify_all();
+    return bands_;
+}
+
+const std::vector<MeshBand>& BandWorkers::finish() {
+    std::unique_lock<std::mutex> lock(mu_);
+    done_.wait(lock, [&] { return pending_ == 0; });
     job_ = nullptr;
     return bands_;
 }

@@ -3,7 +3,8 @@
 // pass covers much of the screen and is redrawn whenever a card in it moves. Each lane owns a
 // software renderer of its own (SDL renderers are not shared between threads) with its own copy of
 // the mesh's texture, draws the whole mesh clipped to its band with the same SDL call the frame's
-// renderer would use, and hands back the band's pixels. Lane 0 runs on the calling thread.
+// renderer would use, and hands back the band's pixels. The first band is the caller's own: it
+// draws it with its renderer while the lanes draw theirs.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -39,15 +40,17 @@ struct MeshBand {
 
 class BandWorkers {
 public:
-    // `threads` workers besides the caller's own lane.
+    // `threads` workers, one band each, besides the caller's band.
     explicit BandWorkers(int threads);
     ~BandWorkers();
     BandWorkers(const BandWorkers&) = delete;
     BandWorkers& operator=(const BandWorkers&) = delete;
 
-    int lanes() const { return static_cast<int>(lanes_.size()); }
-    // Draws the job in one band per lane; returns when every band is done.
-    const std::vector<MeshBand>& run(const MeshJob& job);
+    // Splits the job's output into bands (the first, [0] of the result, is the caller's) and has
+    // the lanes draw theirs; the job must stay until finish() returns.
+    const std::vector<MeshBand>& start(const MeshJob& job);
+    // Waits for the lanes; their bands are [1] on.
+    const std::vector<MeshBand>& finish();
 
 private:
     struct Lane;

@@ -488,15 +488,23 @@ bool Renderer::drawMeshInBands(TextureRoot& source, const SDL_Vertex* v, int nv,
     if (!read) return false;
     MeshJob job{
         bandSource_.data(), source.width, source.height, scale != SDL_ScaleModeNearest, v, nv, idx, ni, w, h};
-    const auto& out = bands_->run(job);
-    if (!std::all_of(out.begin(), out.end(), [](const MeshBand& b) { return b.ok || b.y1 == b.y0; }))
-        return false;
-    for (const MeshBand& b : out) {
+    const int firstEnd = bands_->start(job)[0].y1;
+    // The first band here, straight into the target, while the workers draw theirs.
+    pushClip({0, 0, float(w), float(firstEnd)});
+    drawTriangles(&source, v, nv, idx, ni, true);
+    popClip();
+    const auto& out = bands_->finish();
+    bool written = true;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        const MeshBand& b = out[i];
         SDL_Rect r{0, b.y0, w, b.y1 - b.y0};
-        if (r.h > 0 && SDL_UpdateTexture(into->tex, &r, b.out.data(), w * 4) != 0) return false;
+        if (r.h > 0 && (!b.ok || SDL_UpdateTexture(into->tex, &r, b.out.data(), w * 4) != 0)) written = false;
     }
-    ++drawCalls_;
-    ++geometryCalls_;
+    if (!written) {
+        // Drawn again in one go (over what was written: the mesh is copied without blending).
+        drawTriangles(&source, v, nv, idx, ni, true);
+        return true;
+    }
     ++bandedMeshes_;
     return true;
 }
