@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <thread>
 
-#include "BandWorkers.h"
 #include "Log.h"
 #include "display/Filter.h"
 #include "display/Sprite.h"
@@ -24,8 +22,6 @@ constexpr int kCopiesPerFrame = 8;
 constexpr std::uint64_t kCopyKeepFrames = 30;
 constexpr std::size_t kCopyPixelBudget = std::size_t{8} << 20;
 constexpr std::size_t kSeenSlots = 512;
-// Meshes smaller than this many pixels are drawn in one go: the bands' setup would cost more.
-constexpr int kBandedPixels = 128 * 128;
 
 SDL_Color toColor(std::uint32_t rgb, float alpha) {
     auto a = static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255));
@@ -55,7 +51,6 @@ Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
 }
 
 Renderer::~Renderer() {
-    bands_.reset();
     releaseAll();
     if (g_current == this) g_current = nullptr;
 }
@@ -455,58 +450,6 @@ void Renderer::drawTriangles(TextureRoot* root, const SDL_Vertex* v, int nv, con
     SDL_RenderGeometry(sdl_, root ? root->tex : nullptr, v, nv, idx, ni);
     ++drawCalls_;
     ++geometryCalls_;
-}
-
-void Renderer::setBandThreads(int threads) {
-    bandThreads_ = std::clamp(threads, 0, 8);
-    bands_.reset();
-    if (software_ && bandThreads_ > 0) bands_ = std::make_unique<BandWorkers>(bandThreads_);
-}
-
-bool Renderer::drawMeshInBands(TextureRoot& source, const SDL_Vertex* v, int nv, const int* idx, int ni,
-                               int w, int h) {
-    if (!software_ || !source.tex || !source.isTarget || w <= 0 || h <= 1 || w * h < kBandedPixels ||
-        targets_.size() < 2)
-        return false;
-    if (bandThreads_ < 0) setBandThreads(std::min(3, int(std::thread::hardware_concurrency()) / 4));
-    if (!bands_) return false;
-    for (int i = 0; i < nv; ++i)
-        if (!(v[i].position.x >= 0 && v[i].position.y >= 0 && v[i].position.x <= w && v[i].position.y <= h))
-            return false;
-    TextureRoot* into = targets_.back().target;
-    if (!into->tex || into->width < w || into->height < h) return false;
-    // The lanes draw from a copy of the source's pixels, sampled as it is here.
-    applyState(source, 1, 0xFFFFFF, true, SDL_BLENDMODE_NONE);
-    SDL_ScaleMode scale = SDL_ScaleModeLinear;
-    SDL_GetTextureScaleMode(source.tex, &scale);
-    bandSource_.resize(static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height));
-    pushTarget(source);
-    SDL_Rect all{0, 0, source.width, source.height};
-    bool read =
-        SDL_RenderReadPixels(sdl_, &all, SDL_PIXELFORMAT_ARGB8888, bandSource_.data(), source.width * 4) == 0;
-    popTarget();
-    if (!read) return false;
-    MeshJob job{
-        bandSource_.data(), source.width, source.height, scale != SDL_ScaleModeNearest, v, nv, idx, ni, w, h};
-    const int firstEnd = bands_->start(job)[0].y1;
-    // The first band here, straight into the target, while the workers draw theirs.
-    pushClip({0, 0, float(w), float(firstEnd)});
-    drawTriangles(&source, v, nv, idx, ni, true);
-    popClip();
-    const auto& out = bands_->finish();
-    bool written = true;
-    for (std::size_t i = 1; i < out.size(); ++i) {
-        const MeshBand& b = out[i];
-        SDL_Rect r{0, b.y0, w, b.y1 - b.y0};
-        if (r.h > 0 && (!b.ok || SDL_UpdateTexture(into->tex, &r, b.out.data(), w * 4) != 0)) written = false;
-    }
-    if (!written) {
-        // Drawn again in one go (over what was written: the mesh is copied without blending).
-        drawTriangles(&source, v, nv, idx, ni, true);
-        return true;
-    }
-    ++bandedMeshes_;
-    return true;
 }
 
 void Renderer::pushTarget(TextureRoot& target) {

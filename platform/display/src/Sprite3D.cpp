@@ -230,8 +230,7 @@ bool Sprite3D::updateProjection(Renderer& r, const Matrix& flat) {
     BlendMode saved = r.blendMode();
     // Copied as it is: the picture is blended once, when it is drawn in place.
     r.setBlendMode(BlendMode::NONE);
-    if (!r.drawMeshInBands(*content_, verts, n, idx, k, ix1 - ix0, iy1 - iy0))
-        r.drawTriangles(content_.get(), verts, n, idx, k, true);
+    r.drawTriangles(content_.get(), verts, n, idx, k, true);
     r.setBlendMode(saved);
     r.popTarget();
     projectedRect_ = {ix0, iy0, ix1 - ix0, iy1 - iy0};

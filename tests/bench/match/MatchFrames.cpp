@@ -6,11 +6,9 @@
 // after the last one.
 //
 //   match_frames [--size WxH] [--renderer software|opengl] [--time-scale S] [--games N] [--log FILE]
-//   [--band-threads N]
 //
 // --time-scale runs the server's rooms and the frame rate S times as fast (0.5: 120 frames a
-// second); --games stops after N games (a match is 20); --log writes "frame,ms,game,rss_mb" rows;
-// --band-threads sets the software renderer's band workers (0: perspective drawn in one go).
+// second); --games stops after N games (a match is 20); --log writes "frame,ms,game,rss_mb" rows.
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,7 +36,7 @@ double residentMb() {
 int usage() {
     std::fprintf(stderr,
                  "usage: match_frames [--size WxH] [--renderer software|opengl] [--time-scale S] [--games N] "
-                 "[--log FILE] [--band-threads N]\n");
+                 "[--log FILE]\n");
     return 2;
 }
 
@@ -52,7 +50,6 @@ int main(int argc, char** argv) {
     options.window = e2e::headlessWindow();
     options.window.renderDriver = "software";
     int games = 20;
-    int bandThreads = -1;
     std::string logPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -71,9 +68,6 @@ int main(int argc, char** argv) {
         } else if (a == "--games") {
             games = std::atoi(v);
             if (games < 1 || games > 20) return usage();
-        } else if (a == "--band-threads") {
-            bandThreads = std::atoi(v);
-            if (bandThreads < 0 || bandThreads > 8) return usage();
         } else if (a == "--log") {
             logPath = v;
         } else {
@@ -84,7 +78,6 @@ int main(int argc, char** argv) {
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     tabletest::Table t("frames", 1, options);
-    if (bandThreads >= 0) t.app().window.renderer().setBandThreads(bandThreads);
     std::printf("renderer %s, %dx%d, time scale %g\n", t.app().window.rendererName().c_str(),
                 options.window.width, options.window.height, options.timeScale);
 

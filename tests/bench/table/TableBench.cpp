@@ -8,15 +8,13 @@
 //
 // --check-budget makes a worst frame above 16.7 ms fail the run (CI runs without it: its machine is
 // shared and noisy). --png DIR writes each case's last frame to DIR/<case>.png; --direct-copies
-// turns off the software renderer's kept copies (to compare the two pictures). --band-threads N
-// sets the threads the software renderer draws large meshes on besides the frame loop's (0: none).
+// turns off the software renderer's kept copies (to compare the two pictures).
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -127,7 +125,6 @@ std::map<navtest::Screen, std::unique_ptr<Kit>> g_kits;
 std::map<std::string, double> g_worst;
 std::string g_pngDir;
 bool g_directCopies = false;
-int g_bandThreads = -1;  // the renderer's own choice
 
 Kit* kitFor(const navtest::Screen& screen) {
     auto it = g_kits.find(screen);
@@ -197,7 +194,6 @@ void BM_Moment(benchmark::State& st, navtest::Screen screen, const Moment* m, st
     }
     k->use();
     k->app.screenWindow->renderer().setKeepsCopies(!g_directCopies);
-    if (g_bandThreads >= 0) k->app.screenWindow->renderer().setBandThreads(g_bandThreads);
     std::vector<double> ms;
     int draws = 0;
     for (auto _ : st) {
@@ -240,9 +236,6 @@ int main(int argc, char** argv) {
     for (auto it = args.begin() + 1; it != args.end();) {
         if (std::strcmp(*it, "--png") == 0 && it + 1 != args.end()) {
             g_pngDir = *(it + 1);
-            it = args.erase(it, it + 2);
-        } else if (std::strcmp(*it, "--band-threads") == 0 && it + 1 != args.end()) {
-            g_bandThreads = std::atoi(*(it + 1));
             it = args.erase(it, it + 2);
         } else if (std::strcmp(*it, "--direct-copies") == 0) {
             g_directCopies = true;

@@ -18,7 +18,6 @@
 
 namespace display {
 
-class BandWorkers;
 class Stage;
 
 class Renderer {
@@ -56,15 +55,6 @@ public:
     // Triangles in screen space (already transformed), with the current blend mode.
     void drawTriangles(TextureRoot* root, const SDL_Vertex* v, int nv, const int* idx, int ni,
                        bool smoothing = true);
-    // Software renderer: draws a large mesh of `source` (a render target) without blending into the
-    // pushed target, whose top-left w x h pixels it covers, in horizontal bands on several threads.
-    // Only a mesh that lies inside those pixels (SDL fills triangles that stick out of the target
-    // differently). False when it is not worth it or cannot be done: draw it with drawTriangles then.
-    bool drawMeshInBands(TextureRoot& source, const SDL_Vertex* v, int nv, const int* idx, int ni, int w,
-                         int h);
-    // The threads that draw meshes in bands besides the frame loop's (0: none, meshes are drawn in
-    // one go). By default a quarter of the cores, at most three.
-    void setBandThreads(int threads);
 
     BlendMode blendMode() const { return blend_; }
     void setBlendMode(BlendMode m) { blend_ = m; }
@@ -112,11 +102,7 @@ public:
     // Off: every copy is drawn directly (to compare the two).
     void setKeepsCopies(bool on);
     int copiesMade() const { return copiesMade_; }
-    // Meshes the last frame drew in bands (drawMeshInBands).
-    int bandedMeshes() const { return bandedMeshes_; }
-    void resetCounters() {
-        drawCalls_ = geometryCalls_ = hidden_ = cacheRedraws_ = copiesMade_ = bandedMeshes_ = 0;
-    }
+    void resetCounters() { drawCalls_ = geometryCalls_ = hidden_ = cacheRedraws_ = copiesMade_ = 0; }
 
     // Cached drawings (tilted Sprite3Ds, filters, masks) bracket their redraw with these: between
     // them every drawn object that does not report its changes (tracksChanges) is noted, so that
@@ -195,10 +181,6 @@ private:
     std::vector<SeenCopy> seen_;  // a small hashed table: copies drawn lately that are not kept
     std::size_t copyPixels_ = 0;
     int copiesMade_ = 0;
-    int bandThreads_ = -1;  // not chosen yet
-    int bandedMeshes_ = 0;
-    std::unique_ptr<BandWorkers> bands_;
-    std::vector<std::uint32_t> bandSource_;
 };
 
 }  // namespace display
