@@ -511,6 +511,7 @@ void BaseGameController::onZoneExtensionResponse(net::ExtensionResponseEvent& e)
 }
 
 void BaseGameController::onMiniGameResp(const std::string& cmd, const net::ServerObject& reply) {
+    replayAsked_ = false;
     if (!appModel->localPlayer) return;
     if (cmd == C_CommType::SCRATCH_GAME_RESP) appModel->setScratchGame(reply);
     if (cmd == C_CommType::SLOT_GAME_RESP) appModel->setSlotGame(reply);
@@ -534,6 +535,10 @@ void BaseGameController::onServerError(const net::ServerObject& reply) {
     if (analytics) analytics->logError("extensionError", text);
     runtime::trace("server error: " + text);
     if (!text.empty()) showAlert(text);
+    // A replay the server refused: the open game's buttons are hidden, so it ends, as a declined
+    // replay does.
+    if (replayAsked_ && _overlayView) hideOverlay();
+    replayAsked_ = false;
 }
 
 void BaseGameController::onLevelUp(const net::ServerObject& reply) {
@@ -670,6 +675,7 @@ void BaseGameController::onMiniGameReq(di::Event& e) {
     if (player->minigameCountdown->isComplete() && player->hasFreeMiniGame(e.type)) {
         if (analytics)
             analytics->logEvent("minigame", {{"action", "play"}, {"type", e.type}, {"mode", "free"}});
+        replayAsked_ = _overlayView != nullptr;
         sendZone(e.type);
     } else if (appModel->playerHasMinigameFee()) {
         auto win = std::make_shared<MiniGameConfirmWin>(appModel->MINIGAME_PRICE);
@@ -683,6 +689,7 @@ void BaseGameController::onMiniGameReq(di::Event& e) {
                 if (auto w = weak.lock()) w->offAll(this);
                 if (analytics)
                     analytics->logEvent("minigame", {{"action", "play"}, {"type", type}, {"mode", "paid"}});
+                replayAsked_ = _overlayView != nullptr;
                 sendZone(type);
             },
             this);

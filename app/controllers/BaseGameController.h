@@ -207,6 +207,7 @@ protected:
     std::shared_ptr<net::GameRoom> _gameRoom;
 
     std::shared_ptr<display::Sprite> _viewLayer, _overlayViewLayer, _windowLayer, _particleLayer;
+    bool replayAsked_ = false;  // a mini-game asked for again from its open screen, not yet answered
     std::shared_ptr<BaseView> _mainView;
     ViewClass _viewClass;
     ViewClass _lobbyClass, _gameViewClass;

@@ -305,7 +305,9 @@ TEST_F(MiniGames, AWheelFlickedByTouchLandsOnTheFinalSectorAndAReplayKeepsTheFir
     EXPECT_NEAR(wheel.wheelRotation(), wheel.finalAngle(), 0.001);
     const double middle =
         std::fmod((LuckyWheel::SECTOR_ANGLE * 7.5 + wheel.wheelRotation()) * 180 / LuckyWheel::PI, 360);
-    EXPECT_TRUE(middle >= 354 || middle <= 6) << middle;
+    // The spin ends within STOP_ANGLE short of its final angle.
+    const double slack = LuckyWheel::STOP_ANGLE * 180 / LuckyWheel::PI;
+    EXPECT_TRUE(middle >= 354 - slack || middle <= 6) << middle;
     EXPECT_EQ(moneyGained, 1);
     EXPECT_EQ(player().money, before - kPrice + 2500);
     frames(2.9);
@@ -324,7 +326,7 @@ TEST_F(MiniGames, AWheelFlickedByTouchLandsOnTheFinalSectorAndAReplayKeepsTheFir
     for (int i = 0; i < 60 * 40 && wheel.updating(); ++i) frames(1.0 / 60);
     const double landed =
         std::fmod((LuckyWheel::SECTOR_ANGLE * 2.5 + wheel.wheelRotation()) * 180 / LuckyWheel::PI, 360);
-    EXPECT_TRUE(landed >= 354 || landed <= 6) << landed;
+    EXPECT_TRUE(landed >= 354 - slack || landed <= 6) << landed;
     EXPECT_EQ(moneyGained, 1) << "a reward of 0 credits nothing";
     frames(1.6);
     EXPECT_TRUE(buttonsShown(*view)) << "without a win the buttons come after 1.5 s";
@@ -387,7 +389,9 @@ TEST_F(MiniGames, EveryGameOfAScreenEndsWithItsOwnLobbyAndReplayPairAndOnlyThatO
             if (child->name() == name) found.push_back(child);
         return found;
     };
-    auto shown = [](const std::shared_ptr<display::DisplayObject>& b) { return b->visible() && b->touchable(); };
+    auto shown = [](const std::shared_ptr<display::DisplayObject>& b) {
+        return b->visible() && b->touchable();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto view = play<BaseView>(c.reply, c.params);
@@ -399,7 +403,8 @@ TEST_F(MiniGames, EveryGameOfAScreenEndsWithItsOwnLobbyAndReplayPairAndOnlyThatO
             for (const char* name : {"lobbyBut", "replayBut"}) {
                 const auto buttons = named(*view, name);
                 ASSERT_EQ(buttons.size(), static_cast<std::size_t>(game)) << name;
-                for (std::size_t i = 0; i + 1 < buttons.size(); ++i) EXPECT_FALSE(shown(buttons[i])) << name << i;
+                for (std::size_t i = 0; i + 1 < buttons.size(); ++i)
+                    EXPECT_FALSE(shown(buttons[i])) << name << i;
                 EXPECT_TRUE(shown(buttons.back())) << name;
             }
             auto replayBut = std::dynamic_pointer_cast<BaseButton>(named(*view, "replayBut").back());
@@ -442,6 +447,40 @@ TEST_F(MiniGames, AReplayThePlayerCannotPayForClosesTheScreenAndAsksForCoins) {
     frames(1);
     EXPECT_EQ(insufficient, 1);
     EXPECT_EQ(app().game->overlayView(), nullptr);
+}
+
+// A paid replay the server refuses (its coins differ from the app's) ends the game with the
+// server's alert; an error while no replay is asked leaves an open game alone.
+TEST_F(MiniGames, AReplayTheServerRefusesClosesTheScreenWithTheServersAlert) {
+    auto view = play<SlotGameView>(C_CommType::SLOT_GAME_RESP, slotReply({2, 7, 4}, 0));
+    ASSERT_TRUE(view);
+    auto refuse = [this] {
+        apptest::reply(*app().server, C_CommType::ERROR,
+                       net::ServerObject{}.putUtfString("error", "T_InsufficientFunds"));
+        frames(1);
+    };
+    refuse();
+    EXPECT_EQ(app().game->overlayView(), view) << "no replay was asked";
+    view->spinButton()->press();
+    frames(8);
+    std::shared_ptr<display::DisplayObject> replayBut;
+    for (const auto& child : view->children())
+        if (child->name() == "replayBut") replayBut = child;
+    ASSERT_TRUE(replayBut);
+    replayBut->dispatchEventWith(display::Event::TRIGGERED);
+    frames(0.3);
+    MiniGameConfirmWin* confirm = nullptr;
+    for (const auto& w : app().game->windows())
+        if (auto* found = dynamic_cast<MiniGameConfirmWin*>(w.get())) confirm = found;
+    ASSERT_NE(confirm, nullptr);
+    confirm->okButton()->dispatchEventWith(display::Event::TRIGGERED);
+    frames(0.5);
+    ASSERT_EQ(app().game->overlayView(), view);
+    refuse();
+    EXPECT_EQ(app().game->overlayView(), nullptr);
+    bool alerted = false;
+    for (const auto& w : app().game->windows()) alerted |= dynamic_cast<AlertWindow*>(w.get()) != nullptr;
+    EXPECT_TRUE(alerted);
 }
 
 TEST_F(MiniGames, AReplyThatDoesNotFitItsScreenShowsTheErrorAndGoesBackToTheLobby) {
