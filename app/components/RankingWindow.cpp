@@ -66,7 +66,8 @@ void RankingWindow::draw() {
 
 void RankingWindow::drawAfterSizing() {
     drawCloseBut();
-    drawBannerHeader(locale->getTranslation("T_Rankings"), {0, 0, kHeaderWidth, headerHeight()});
+    drawBannerHeader(locale->getTranslation("T_Rankings"),
+                     {0, 0, kHeaderWidth, static_cast<float>(headerHeight())});
     auto pile = drawMoneyPile(kPileHeight);
     // Behind the content, just above the background.
     if (pile && _winBackground) setChildIndex(pile.get(), getChildIndex(_winBackground.get()) + 1);
