@@ -269,11 +269,11 @@ TEST_F(MiniGamesE2E, EachGameFreeAfterItsCooldownThenPaidReplayedAndLeft) {
         ASSERT_TRUE(freeType >= 1 && freeType <= 3);
         play(a, freeType, false);
         playedFree.insert(freeType);
-        // A paid one of every game not yet paid for, each replayed.
+        // A paid one of every game not yet paid for, each replayed. Never the one that is free
+        // next: its cooldown may run out between this look and the server's reply (the app's
+        // count is in whole seconds and trails the server's), which would make it free.
         for (int type = 1; type <= 3; ++type) {
-            if (playedPaid.count(type) ||
-                (a.player().miniGameType == type && a.player().minigameCountdown->isComplete()))
-                continue;
+            if (playedPaid.count(type) || a.player().miniGameType == type) continue;
             play(a, type, true);
             playedPaid.insert(type);
         }
