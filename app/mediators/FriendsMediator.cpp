@@ -14,9 +14,6 @@
 FriendsMediator::~FriendsMediator() {
     if (dispatcher) dispatcher->offAll(this);
     if (friendModel) friendModel->offAll(this);
-    // Nothing destroys the particle layer's children at exit: the banner's running tweens, which
-    // hold the banner, would keep it and its tile alive.
-    if (banner_) banner_->destroy();
 }
 
 void FriendsMediator::inject(di::Injector& in) {
