@@ -19,7 +19,6 @@ namespace {
 constexpr double kElementGap = 0.5;  // between the money row's parts, percent of the screen width
 constexpr double kHeaderGrow = 0.8, kHeaderDelay = 0.4;
 constexpr double kHeaderLabelText = 0.8;
-constexpr double kBannerLift = 2;  // percent of the background's height above its top edge
 constexpr double kBannerTextSize = 40, kBannerLabelWidth = 72, kBannerLabelHeight = 55;
 constexpr double kBannerLabelX = 14, kBannerLabelY = 7.5;
 constexpr double kBannerSlide = 10, kBannerDuration = 0.4, kBannerDelay = 0.4;
@@ -248,7 +247,7 @@ std::shared_ptr<display::Image> BaseWindow::drawBannerHeader(const std::string& 
     banner->setPivot(banner->texture() ? banner->texture()->width() / 2 : 0,
                      banner->texture() ? banner->texture()->height() / 2 : 0);
     banner->setPosition(static_cast<float>(layout->relX(50, &bg)),
-                        static_cast<float>(layout->relY(-kBannerLift, &bg)));
+                        static_cast<float>(layout->relY(-BANNER_LIFT, &bg)));
     addChild(banner);
 
     const display::Rectangle bb = banner->getBounds(this);

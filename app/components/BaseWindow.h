@@ -86,6 +86,9 @@ protected:
                                                double y = 0,
                                                const std::optional<std::string>& labelText = std::nullopt,
                                                const display::Rectangle* labelRect = nullptr);
+    // The banner header's middle sits this far (percent of the background's height) above the
+    // background's top edge.
+    static constexpr double BANNER_LIFT = 2;
     std::shared_ptr<display::Image> drawBannerHeader(const std::string& labelText,
                                                      display::Rectangle headerRect = {0, 0, 80, 20},
                                                      std::uint32_t color = 0xFFFFFF);

@@ -15,9 +15,6 @@
 namespace {
 constexpr double kPileHeight = 30;
 constexpr double kHeaderWidth = 60, kHeaderHeight = 20;  // the banner's area, in % of the background
-// The banner's middle sits this far (% of the background's height) above the background's top
-// edge, as the window's banner header places it.
-constexpr double kBannerLift = 2;
 constexpr double kHeaderMargin = 1;  // % of the screen's height kept clear above the banner
 }  // namespace
 
@@ -80,7 +77,7 @@ double RankingWindow::headerHeight() const {
     // a margin above it.
     const display::Rectangle bg = backgroundBounds();
     if (bg.height <= 0) return kHeaderHeight;
-    const double middle = bg.y - bg.height * kBannerLift / 100;
+    const double middle = bg.y - bg.height * BANNER_LIFT / 100;
     const double room = 2 * (middle - layout->relHeight(kHeaderMargin));
     return std::clamp(100 * room / bg.height, 0.0, kHeaderHeight);
 }
