@@ -470,6 +470,89 @@ TexturePtr patterned(int w, int h, int seed) {
 
 }  // namespace
 
+TEST_F(RenderTest, ATiltedSpriteDrawsEachChildApartAsTheWholeContentWouldShow) {
+    // Two overlapping pictures (one turned and fading) and a nested container, first each drawn
+    // apart, then, with a clip rectangle that cuts nothing, all through one mesh of the whole
+    // content: the same picture, but for the resampling along the edges.
+    auto tilt = stage().addChild(std::make_shared<Sprite3D>());
+    auto a = tilt->addChild(std::make_shared<Image>(solid(24, 30, 0xE04020, true)));
+    auto b = tilt->addChild(std::make_shared<Image>(solid(20, 16, 0x2040E0, true)));
+    b->setPosition(14, 12);
+    b->setPivot(10, 8);
+    b->setRotation(0.4f);
+    b->setAlpha(0.7f);
+    auto box = tilt->addChild(std::make_shared<Sprite>());
+    box->addChild(std::make_shared<Quad>(8, 8, 0x00FF00))->setPosition(2, 2);
+    box->setPosition(26, 2);
+    tilt->setPivot(18, 15);
+    tilt->setPosition(32, 24);
+    tilt->setFocalLength(120);
+    tilt->setRotationX(0.5f);
+    tilt->setRotationY(-0.2f);
+    auto& r = window->renderer();
+    const auto apart = frame();
+    EXPECT_EQ(r.geometryCalls(), 3);  // one mesh per child
+    tilt->setClipRect(Rectangle{-50, -50, 200, 200});
+    const auto whole = frame();
+    EXPECT_EQ(r.geometryCalls(), 1);
+    // The meshes differ (one grid per child against one over everything) and SDL turns a picture
+    // about a centre of whole pixels, so along an edge a pixel may take its neighbour's colour.
+    // Inside a child (a pixel whose neighbours all have its colour) both must agree; a child drawn
+    // in the wrong place or with the wrong part of its texture would not.
+    auto same = [](const Px& p, const Px& q, int tol) {
+        return std::abs(p.r - q.r) <= tol && std::abs(p.g - q.g) <= tol && std::abs(p.b - q.b) <= tol;
+    };
+    int inside = 0, differ = 0;
+    for (int y = 1; y < H - 1; ++y)
+        for (int x = 1; x < W - 1; ++x) {
+            Px c = at(whole, W, x, y);
+            if (c.r + c.g + c.b == 0) continue;
+            bool interior = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) interior = interior && same(at(whole, W, x + dx, y + dy), c, 8);
+            if (!interior) continue;
+            ++inside;
+            differ += !same(at(apart, W, x, y), c, 3);
+        }
+    EXPECT_GT(inside, 300);
+    EXPECT_LE(differ, inside / 100);
+}
+
+TEST_F(RenderTest, AChildMovingInATiltedSpriteIsNotDrawnAgain) {
+    auto tilt = stage().addChild(std::make_shared<Sprite3D>());
+    auto a = tilt->addChild(std::make_shared<Quad>(12, 12, 0xFF0000));
+    auto b = tilt->addChild(std::make_shared<Quad>(12, 12, 0x0000FF));
+    b->setX(20);
+    tilt->setPivot(16, 6);
+    tilt->setPosition(32, 24);
+    tilt->setFocalLength(150);
+    tilt->setRotationX(0.4f);
+    auto& r = window->renderer();
+    frame();
+    EXPECT_EQ(r.cacheRedraws(), 2);
+    frame();
+    EXPECT_EQ(r.cacheRedraws(), 0);
+    EXPECT_EQ(r.geometryCalls(), 0);
+    // Moved and turned: its mesh again, not its drawing; the other child is left as it was.
+    a->setX(3);
+    a->setRotation(0.3f);
+    auto f = frame();
+    EXPECT_EQ(r.cacheRedraws(), 0);
+    EXPECT_EQ(r.geometryCalls(), 1);
+    Point c = tilt->localToGlobal({9, 6});
+    expectColor(at(f, W, int(c.x), int(c.y)), 255, 0, 0);
+    // Its look changed: drawn again.
+    a->setColor(0x00FF00);
+    f = frame();
+    EXPECT_EQ(r.cacheRedraws(), 1);
+    expectColor(at(f, W, int(c.x), int(c.y)), 0, 255, 0);
+    // A child with a filter puts everything back into one drawing: the container's and the
+    // filter's.
+    b->setFilter(std::make_shared<SimpleShineFilter>());
+    frame();
+    EXPECT_EQ(r.cacheRedraws(), 2);
+}
+
 TEST_F(RenderTest, KeptCopiesOfScaledAndTurnedPicturesLookLikeDirectCopies) {
     struct Case {
         const char* what;

@@ -34,6 +34,9 @@ public:
     SDL_Renderer* sdl() const { return sdl_; }
     // Whether the SDL renderer takes composed blend modes (GPU renderers do, the software one not).
     bool supportsCustomBlend() const { return customBlend_; }
+    // Whether SDL draws on the CPU (its software renderer): there a blended mesh costs many times a
+    // blended 1:1 copy, on a GPU about the same.
+    bool software() const { return software_; }
 
     // Clears with the stage colour and draws the stage; does not present.
     void renderStage(Stage& stage);

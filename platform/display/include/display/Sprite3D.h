@@ -1,15 +1,22 @@
 // A container whose content is turned about its horizontal (rotationX) and vertical (rotationY)
-// axes through its pivot and seen in perspective. Flat (both angles 0) it draws like a Sprite;
-// tilted it renders its children into a texture and draws that as a perspective mesh. Both drawings
-// are kept: the children are drawn again only when something in them changed (contentDirty), the
-// mesh only when that drawing, the tilt, the size or the place on screen changed; a frame where
-// nothing changed costs one copy of the finished picture.
+// axes through its pivot and seen in perspective. Flat (both angles 0) it draws like a Sprite.
+// Tilted, each child is drawn into a texture of its own, in its own space (without its place, turn
+// and alpha), and that texture through a perspective mesh into a second one that holds the child
+// as it shows on the target. Both are kept: a child's own texture is drawn again only when
+// something in it changed (its contentDirty), its mesh only when the child moved or turned or the
+// tilt, the size or the place on screen changed; a frame where nothing changed costs one copy per
+// child. So a child that moves costs a mesh over its own pixels, not a drawing of the whole content.
+// Children that cannot be drawn apart (a filter or another blend mode on a child, a clip rectangle
+// on the container, very many children) are all drawn into one texture and through one mesh, kept
+// between changes the same way.
 #pragma once
 
 #include <SDL2/SDL_rect.h>
+#include <SDL2/SDL_render.h>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "display/Sprite.h"
 
@@ -49,8 +56,47 @@ public:
     void dispose() override;
 
     static constexpr int kGrid = 8;
+    // Up to this many children are drawn each on its own.
+    static constexpr std::size_t kMaxPieces = 16;
 
 private:
+    // A drawing seen through a mesh, as it shows on one target.
+    struct Projection {
+        std::shared_ptr<TextureRoot> tex;
+        SDL_Rect rect{0, 0, 0, 0};  // in the target's pixels
+        const TextureRoot* target = nullptr;
+        SDL_Point targetSize{0, 0};
+        bool valid = false;
+        bool matches(const Renderer& r) const;
+        // Draws the n x n cells of `content` whose corners land on `points` (target pixels) and
+        // take the texture's pixels at `uv`; false when they lie off the target.
+        bool update(Renderer& r, TextureRoot& content, const Point* points, const SDL_FPoint* uv, int n);
+        void draw(Renderer& r, float alpha) const;
+    };
+    // One child drawn apart.
+    struct Piece {
+        const DisplayObject* child = nullptr;
+        std::shared_ptr<TextureRoot> tex;  // the child in its own space
+        Rectangle bounds;
+        float scale = 0;
+        bool volatile_ = true;
+        bool drawn = false;  // tex holds the child as it is now
+        Projection projection;
+        // What the projection was made for.
+        Matrix childMatrix, flat;
+        float focal = 0, rotX = 0, rotY = 0;
+    };
+    bool drawsInPieces() const;
+    void renderPieces(Renderer& r, const Matrix& world, float alpha);
+    bool updatePiece(Renderer& r, DisplayObject& child, Piece& piece, const Rectangle& bounds, float scale);
+    // The piece's mesh for the child's matrix: points on the target and texture coordinates;
+    // returns the cells per side.
+    int pieceMesh(const Piece& piece, const Matrix& child, const Matrix& flat, Point* points, SDL_FPoint* uv) const;
+    // Software renderer: the mesh into the piece's projection (drawn as a 1:1 copy, the cheap way
+    // there); GPU renderers: the mesh straight onto the target.
+    bool projectPiece(Renderer& r, Piece& piece, const Matrix& child, const Matrix& flat);
+    void drawPieceMesh(Renderer& r, const Piece& piece, const Matrix& child, const Matrix& flat, float alpha) const;
+
     float effectiveFocal() const;
     // The 2D transform without the pivot (the pivot is the centre of the 3D turn).
     Matrix flatMatrix() const;
@@ -78,13 +124,11 @@ private:
     bool gridValid_ = false;
     std::array<Point, (kGrid + 1) * (kGrid + 1)> grid_{};
 
-    std::shared_ptr<TextureRoot> projected_;
-    SDL_Rect projectedRect_{0, 0, 0, 0};  // in the target's pixels
+    Projection projected_;
     Matrix projectedFlat_;
     unsigned projectedVersion_ = 0;
-    const TextureRoot* projectedTarget_ = nullptr;
-    SDL_Point projectedTargetSize_{0, 0};
-    bool projectedValid_ = false;
+
+    std::vector<Piece> pieces_;
 };
 
 }  // namespace display
