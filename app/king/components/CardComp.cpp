@@ -57,6 +57,8 @@ void CardComp::create() {
     face_ = std::make_shared<display::Sprite>();
     face_->setPosition(-w_ / 2, -h_ / 2);
     face_->setVisible(false);
+    // Six pictures that turn and move together: drawn as one.
+    face_->setFlattened(true);
     frontBg_ = assets->getImage("cardFrontBg");
     if (!frontBg_) frontBg_ = std::make_shared<display::Image>(nullptr);
     frontBg_->setSize(w_, h_);

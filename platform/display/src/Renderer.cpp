@@ -115,6 +115,7 @@ void Renderer::applyState(TextureRoot& root, float alpha, std::uint32_t color, b
 
 void Renderer::renderStage(Stage& stage) {
     resetCounters();
+    flatDrawings_ = 0;
     ++frame_;
     dropUnusedCopies();
     while (targets_.size() > 1) popTarget();
@@ -281,7 +282,8 @@ void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Re
         // Blended copies at 1:1 have a fast path in the software blitter; scaled or turned ones are
         // done pixel by pixel, so a copy drawn the same way frame after frame is kept ready-made.
         bool oneToOne = upright && std::fabs(dst.w - srcPx.w) < 0.5f && std::fabs(dst.h - srcPx.h) < 0.5f;
-        if (software_ && keepCopies_ && mode == SDL_BLENDMODE_BLEND && !root.isTarget && !oneToOne &&
+        if (software_ && keepCopies_ && mode == SDL_BLENDMODE_BLEND && (!root.isTarget || root.newSerialPerDrawing) &&
+            !oneToOne &&
             drawCopy(root, srcPx, dst, angle, flip, alpha, color, smoothing)) {
             ++drawCalls_;
             return;

@@ -1,6 +1,7 @@
 #include "display/Sprite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "display/Renderer.h"
@@ -149,7 +150,73 @@ void Sprite::renderChildren(Renderer& r, const Matrix& world, float alpha) {
     }
 }
 
+void Sprite::setFlattened(bool on) {
+    if (flattened_ == on) return;
+    flattened_ = on;
+    flat_.reset();
+    flatVolatile_ = false;
+    contentChanged();
+}
+
+bool Sprite::renderFlattened(Renderer& r, const Matrix& world, float alpha) {
+    constexpr int pad = 2;
+    Rectangle b;
+    bool any = false;
+    collectBounds(Matrix{}, b, any);
+    if (!any || b.isEmpty()) return false;
+    // The larger of the two scales: a sprite squeezed to nothing along one axis (a card turning
+    // over) keeps its picture.
+    float sx = std::hypot(world.a, world.b), sy = std::hypot(world.c, world.d);
+    float k = std::clamp(std::max(sx, sy), 0.05f, 4.0f);
+    k = std::min(k, 4000.0f / std::max(b.width, b.height));
+    bool fresh = flat_ && flat_->tex && b == flatBounds_ && k == flatScale_;
+    if (!fresh || contentDirty() || flatVolatile_) {
+        if (!r.mayDrawFlattened()) return false;
+        int w = static_cast<int>(std::ceil(b.width * k)) + 2 * pad, h = static_cast<int>(std::ceil(b.height * k)) + 2 * pad;
+        if (!r.ensureTarget(flat_, w, h)) return false;
+        flat_->newSerialPerDrawing = true;
+        r.pushTarget(*flat_);
+        SDL_SetRenderDrawColor(r.sdl(), 0, 0, 0, 0);
+        SDL_RenderClear(r.sdl());
+        BlendMode saved = r.blendMode();
+        Matrix m = Matrix::translation(pad, pad) * Matrix::scaling(k, k) * Matrix::translation(-b.x, -b.y);
+        bool outer = r.beginCache();
+        bool first = true;
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+            DisplayObject* c = children_[i].get();
+            if (!c->visible() || c->alpha() <= 0) continue;
+            // The bottom picture is copied as it is into the empty texture: blended onto nothing,
+            // its soft edges would lose colour, and the picture would show a dark rim.
+            bool copy = first && !c->isContainer() && !c->filter() &&
+                        (c->blendMode() == BlendMode::AUTO || c->blendMode() == BlendMode::NORMAL);
+            r.setBlendMode(copy ? BlendMode::NONE : BlendMode::NORMAL);
+            r.drawObject(*c, m * c->transformationMatrix(), 1.0f);
+            first = false;
+        }
+        flatVolatile_ = r.endCache(outer);
+        r.setBlendMode(saved);
+        r.popTarget();
+        clearContentDirty();
+        // A new picture: copies kept from the old one are not it.
+        flat_->serial = TextureRoot::nextSerial();
+        flatBounds_ = b;
+        flatScale_ = k;
+        flatW_ = w;
+        flatH_ = h;
+    }
+    SDL_FRect src{0, 0, float(flatW_), float(flatH_)};
+    Rectangle local{b.x - pad / k, b.y - pad / k, flatW_ / k, flatH_ / k};
+    r.drawTexturePart(*flat_, src, local, world, alpha, 0xFFFFFF, true);
+    return true;
+}
+
 void Sprite::render(Renderer& r, const Matrix& world, float alpha) {
+    if (flattened_ && !clipRect_ && r.software()) {
+        if (renderFlattened(r, world, alpha)) return;
+    } else if (flat_) {
+        flat_.reset();
+        flatVolatile_ = false;
+    }
     if (!clipRect_) {
         renderChildren(r, world, alpha);
         return;

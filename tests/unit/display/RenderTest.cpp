@@ -553,6 +553,113 @@ TEST_F(RenderTest, AChildMovingInATiltedSpriteIsNotDrawnAgain) {
     EXPECT_EQ(r.cacheRedraws(), 2);
 }
 
+TEST_F(RenderTest, AFlattenedSpriteLooksLikeItsChildrenAndIsDrawnAgainOnlyWhenTheyChange) {
+    // A card-like sprite: a picture (a smooth gradient with a half-transparent rim) under two
+    // small ones.
+    std::vector<std::uint8_t> px(24 * 30 * 4);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 24; ++x) {
+            std::uint8_t* p = &px[static_cast<std::size_t>(y * 24 + x) * 4];
+            p[0] = static_cast<std::uint8_t>(120 + x * 5);
+            p[1] = static_cast<std::uint8_t>(100 + y * 4);
+            p[2] = 230;
+            p[3] = x == 0 || y == 0 || x == 23 || y == 29 ? 128 : 255;
+        }
+    auto gradient = Texture::fromPixels(24, 30, px.data());
+    struct Case {
+        const char* what;
+        float x, y, scaleX, scaleY, rotation, alpha;
+        bool exact;  // drawn at 1:1 on whole pixels: nothing is resampled
+    } cases[] = {
+        {"upright at 1:1", 20, 9, 1, 1, 0, 1, true},
+        {"scaled down", 31.4f, 23.6f, 0.7f, 0.7f, 0, 1, false},
+        {"turned", 31.4f, 23.6f, 0.8f, 0.8f, 0.3f, 1, false},
+        {"squeezed and fading", 31.4f, 23.6f, 0.35f, 1, -0.1f, 0.6f, false},
+    };
+    auto same = [](const Px& p, const Px& q, int tol) {
+        return std::abs(p.r - q.r) <= tol && std::abs(p.g - q.g) <= tol && std::abs(p.b - q.b) <= tol;
+    };
+    auto& r = window->renderer();
+    SpritePtr card;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage().removeChildren();
+        stage().addChild(std::make_shared<Quad>(W, H, 0x204060));
+        card = stage().addChild(std::make_shared<Sprite>());
+        card->addChild(std::make_shared<Image>(gradient));
+        card->addChild(std::make_shared<Quad>(6, 6, 0xFF0000))->setPosition(3, 3);
+        card->addChild(std::make_shared<Quad>(6, 6, 0x0000FF))->setPosition(15, 21);
+        card->setPivot(12, 15);
+        card->setPosition(c.x, c.y);
+        card->setScaleX(c.scaleX);
+        card->setScaleY(c.scaleY);
+        card->setRotation(c.rotation);
+        card->setAlpha(c.alpha);
+        r.setKeepsCopies(false);
+        const auto direct = frame();
+        card->setFlattened(true);
+        const auto flat = frame();
+        EXPECT_EQ(r.cacheRedraws(), 1);
+        // At 1:1 the same picture, rim included (blended onto the empty picture it would come out
+        // dark). Scaled or turned, the pictures are resampled once as one instead of one by one
+        // (and SDL cuts a direct copy's size to whole pixels), so along the edges a pixel may take
+        // its neighbour's colour; inside (a pixel whose neighbours match it) both must agree.
+        int inside = 0, differ = 0;
+        for (int y = 1; y < H - 1; ++y)
+            for (int x = 1; x < W - 1; ++x) {
+                Px d = at(direct, W, x, y);
+                bool interior = true;
+                for (int dy = -1; dy <= 1 && !c.exact; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) interior = interior && same(at(direct, W, x + dx, y + dy), d, 16);
+                if (!interior || same(d, {0x20, 0x40, 0x60, 255}, 2)) continue;
+                ++inside;
+                differ += !same(at(flat, W, x, y), d, c.exact ? 2 : 12);
+            }
+        EXPECT_GT(inside, 40);
+        EXPECT_LE(differ, c.exact ? 0 : inside / 50);
+        r.setKeepsCopies(true);
+        frame();
+        frame();
+        EXPECT_EQ(r.cacheRedraws(), 0);
+        EXPECT_EQ(r.drawCalls(), 2);  // the background and the card
+    }
+    // Squeezing it (a card turning over) or moving it keeps its picture; a change inside does not.
+    card->setScaleX(0.1f);
+    card->setX(20);
+    frame();
+    EXPECT_EQ(r.cacheRedraws(), 0);
+    std::static_pointer_cast<Quad>(card->getChildAt(1))->setColor(0x00FF00);
+    frame();
+    EXPECT_EQ(r.cacheRedraws(), 1);
+}
+
+TEST_F(RenderTest, AHandOfFlattenedSpritesShownAtOnceSpreadsItsFirstDrawings) {
+    std::vector<SpritePtr> cards;
+    for (int i = 0; i < 10; ++i) {
+        auto card = stage().addChild(std::make_shared<Sprite>());
+        card->addChild(std::make_shared<Quad>(6, 8, 0xFFFFFF));
+        card->addChild(std::make_shared<Quad>(2, 2, 0xFF0000));
+        card->setPosition(6.0f * i, 10);
+        card->setRotation(0.1f * i);
+        card->setFlattened(true);
+        cards.push_back(card);
+    }
+    auto& r = window->renderer();
+    int frames = 0, drawn = 0;
+    while (drawn < 10 && frames < 10) {
+        frame();
+        ++frames;
+        drawn += r.cacheRedraws();
+        EXPECT_LE(r.cacheRedraws(), Renderer::kFlatDrawingsPerFrame);
+    }
+    EXPECT_EQ(drawn, 10);
+    EXPECT_EQ(frames, 3);
+    // The ones that waited were drawn as their children meanwhile: nothing was missing.
+    auto f = frame();
+    Point p = cards[9]->localToGlobal({3, 4});
+    expectColor(at(f, W, int(p.x), int(p.y)), 255, 255, 255);
+}
+
 TEST_F(RenderTest, KeptCopiesOfScaledAndTurnedPicturesLookLikeDirectCopies) {
     struct Case {
         const char* what;

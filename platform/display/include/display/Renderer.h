@@ -105,6 +105,11 @@ public:
     // Off: every copy is drawn directly (to compare the two).
     void setKeepsCopies(bool on);
     int copiesMade() const { return copiesMade_; }
+    // Flattened sprites drawn again this frame are counted: past a few, a sprite is drawn as its
+    // children this once, so that a hand of cards shown at once spreads its first drawings over
+    // some frames. False when this one must wait.
+    bool mayDrawFlattened() { return flatDrawings_++ < kFlatDrawingsPerFrame; }
+    static constexpr int kFlatDrawingsPerFrame = 4;
     void resetCounters() { drawCalls_ = geometryCalls_ = hidden_ = cacheRedraws_ = copiesMade_ = 0; }
 
     // Cached drawings (tilted Sprite3Ds, filters, masks) bracket their redraw with these: between
@@ -184,6 +189,7 @@ private:
     std::vector<SeenCopy> seen_;  // a small hashed table: copies drawn lately that are not kept
     std::size_t copyPixels_ = 0;
     int copiesMade_ = 0;
+    int flatDrawings_ = 0;
 };
 
 }  // namespace display

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/DisplayObject.h"
+#include "display/Texture.h"
 
 namespace display {
 
@@ -51,12 +52,20 @@ public:
         contentChanged();
     }
 
+    // Drawn as one picture (software renderer): the children are drawn into a texture of the
+    // sprite's own, in its own space at the scale it is drawn at, kept until something in them
+    // changes, and that texture is drawn like an image. A turned or stretched sprite of several
+    // pictures (a card face) then costs one turned copy instead of one per picture, and a kept one
+    // when it stands still. GPU renderers draw the children as they are.
+    bool flattened() const { return flattened_; }
+    void setFlattened(bool on);
+
     DisplayObject* hitTest(Point local) override;
     void render(Renderer& r, const Matrix& world, float alpha) override;
     void collectBounds(const Matrix& m, Rectangle& acc, bool& has) const override;
     bool isContainer() const override { return true; }
-    bool tracksChanges() const override { return true; }
-    bool drawsChildrenInPlace() const override { return true; }
+    bool tracksChanges() const override { return !flatVolatile_; }
+    bool drawsChildrenInPlace() const override { return !flattened_; }
     void dispose() override;
 
 protected:
@@ -64,8 +73,18 @@ protected:
     void renderChildren(Renderer& r, const Matrix& world, float alpha);
 
 private:
+    // Draws the kept picture, first drawing it again when the children changed; false when it
+    // cannot (nothing to draw, no target).
+    bool renderFlattened(Renderer& r, const Matrix& world, float alpha);
+
     std::vector<DisplayObjectPtr> children_;
     std::optional<Rectangle> clipRect_;
+    bool flattened_ = false;
+    bool flatVolatile_ = false;
+    std::shared_ptr<TextureRoot> flat_;
+    Rectangle flatBounds_;
+    float flatScale_ = 0;
+    int flatW_ = 0, flatH_ = 0;
 };
 
 using SpritePtr = std::shared_ptr<Sprite>;

@@ -34,6 +34,9 @@ struct TextureRoot {
     std::uint64_t serial;
     int width, height;
     bool isTarget;
+    // A target that takes a new serial whenever it is drawn again (a flattened sprite's picture), so
+    // that copies kept from it, keyed by the serial, never show an old drawing.
+    bool newSerialPerDrawing = false;
     // No alpha channel: every pixel is opaque, so drawing it at full alpha needs no blending.
     bool opaque = false;
     std::uint32_t colorMod = 0xFFFFFF;
