@@ -290,8 +290,9 @@ void Sprite3D::renderPieces(Renderer& r, const Matrix& world, float alpha) {
     float s = std::clamp(std::sqrt(std::fabs(world.determinant())), 0.05f, 4.0f);
     Matrix flat = world * Matrix::translation(pivotX(), pivotY());
     // Pieces follow their children by identity; a child that left takes its piece with it.
-    std::vector<Piece> next;
-    next.reserve(children().size());
+    // Built in a kept buffer: no allocation a frame once the zone has held its most children.
+    std::vector<Piece>& next = piecesNext_;
+    next.clear();
     bool anyVolatile = false;
     for (const auto& child : children()) {
         DisplayObject& c = *child;
@@ -319,7 +320,8 @@ void Sprite3D::renderPieces(Renderer& r, const Matrix& world, float alpha) {
             drawPieceMesh(r, piece, m, flat, alpha * c.alpha());
         }
     }
-    pieces_ = std::move(next);
+    pieces_.swap(next);
+    next.clear();  // the pieces of children that left
     volatile_ = anyVolatile;
     clearContentDirty();
 }
@@ -412,6 +414,7 @@ void Sprite3D::setFocalLength(float f) {
 
 void Sprite3D::dispose() {
     pieces_.clear();
+    piecesNext_.clear();
     content_.reset();
     projected_ = {};
     Sprite::dispose();

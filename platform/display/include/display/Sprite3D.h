@@ -128,7 +128,7 @@ private:
     Matrix projectedFlat_;
     unsigned projectedVersion_ = 0;
 
-    std::vector<Piece> pieces_;
+    std::vector<Piece> pieces_, piecesNext_;
 };
 
 }  // namespace display

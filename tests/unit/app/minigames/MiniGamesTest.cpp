@@ -59,6 +59,13 @@ protected:
         auto label = std::dynamic_pointer_cast<ui::Label>(in.getChildByName(name));
         return label ? label->text() : "(none)";
     }
+    // The screen's buttons of that name, oldest first.
+    static std::vector<std::shared_ptr<display::DisplayObject>> named(BaseView& v, const std::string& name) {
+        std::vector<std::shared_ptr<display::DisplayObject>> found;
+        for (const auto& child : v.children())
+            if (child->name() == name) found.push_back(child);
+        return found;
+    }
     bool buttonsShown(BaseView& view) {
         auto lobby = view.getChildByName("lobbyBut");
         return lobby && lobby->visible() && lobby->touchable();
@@ -382,13 +389,6 @@ TEST_F(MiniGames, EveryGameOfAScreenEndsWithItsOwnLobbyAndReplayPairAndOnlyThatO
              frames(1.6);
          }},
     };
-    // The buttons of that name, oldest first.
-    auto named = [](BaseView& v, const std::string& name) {
-        std::vector<std::shared_ptr<display::DisplayObject>> found;
-        for (const auto& child : v.children())
-            if (child->name() == name) found.push_back(child);
-        return found;
-    };
     auto shown = [](const std::shared_ptr<display::DisplayObject>& b) {
         return b->visible() && b->touchable();
     };
@@ -439,11 +439,9 @@ TEST_F(MiniGames, AReplayThePlayerCannotPayForClosesTheScreenAndAsksForCoins) {
     frames(8);
     ASSERT_TRUE(buttonsShown(*view));
     player().money = kPrice - 1;
-    std::shared_ptr<display::DisplayObject> replayBut;
-    for (const auto& child : view->children())
-        if (child->name() == "replayBut") replayBut = child;
-    ASSERT_TRUE(replayBut);
-    replayBut->dispatchEventWith(display::Event::TRIGGERED);
+    const auto replays = named(*view, "replayBut");
+    ASSERT_FALSE(replays.empty());
+    replays.back()->dispatchEventWith(display::Event::TRIGGERED);
     frames(1);
     EXPECT_EQ(insufficient, 1);
     EXPECT_EQ(app().game->overlayView(), nullptr);
@@ -463,11 +461,9 @@ TEST_F(MiniGames, AReplayTheServerRefusesClosesTheScreenWithTheServersAlert) {
     EXPECT_EQ(app().game->overlayView(), view) << "no replay was asked";
     view->spinButton()->press();
     frames(8);
-    std::shared_ptr<display::DisplayObject> replayBut;
-    for (const auto& child : view->children())
-        if (child->name() == "replayBut") replayBut = child;
-    ASSERT_TRUE(replayBut);
-    replayBut->dispatchEventWith(display::Event::TRIGGERED);
+    const auto replays = named(*view, "replayBut");
+    ASSERT_FALSE(replays.empty());
+    replays.back()->dispatchEventWith(display::Event::TRIGGERED);
     frames(0.3);
     MiniGameConfirmWin* confirm = nullptr;
     for (const auto& w : app().game->windows())
