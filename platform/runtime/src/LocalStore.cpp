@@ -102,7 +102,10 @@ void LocalStore::load() {
     text << in.rdbuf();
     auto json = nlohmann::json::parse(text.str(), nullptr, false);
     if (json.is_discarded()) return bad("not valid JSON");
-    if (!json.is_object() || json.value("format", "") != kFormat) return bad("not a local store file");
+    // Looked at by type first: json.value() throws when the key holds something else.
+    auto format = json.is_object() ? json.find("format") : json.end();
+    if (format == json.end() || !format->is_string() || format->get<std::string>() != kFormat)
+        return bad("not a local store file");
     auto version = json.find("version");
     if (version == json.end() || !version->is_number_integer() ||
         version->get<long long>() != kFormatVersion) {

@@ -140,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"Truncated", R"({"format":"king-local-store","version":1,"values":{"a":)"},
         CorruptCase{"Binary", "\x01\x02garbage"}, CorruptCase{"Empty", ""},
         CorruptCase{"NotAnObject", "[1,2,3]"}, CorruptCase{"OtherFormat", R"({"values":{"a":"b"}})"},
+        CorruptCase{"FormatNotAString", R"({"format":{"a":"b"},"version":1,"values":{}})"},
         CorruptCase{"FutureVersion", R"({"format":"king-local-store","version":2,"values":{}})"},
         CorruptCase{"ValuesNotObject", R"({"format":"king-local-store","version":1,"values":[]})"}),
     [](const auto& info) { return std::string(info.param.label); });
