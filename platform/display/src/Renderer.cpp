@@ -21,6 +21,10 @@ Renderer* g_current = nullptr;
 constexpr int kCopiesPerFrame = 8;
 constexpr std::uint64_t kCopyKeepFrames = 30;
 constexpr std::size_t kCopyPixelBudget = std::size_t{8} << 20;
+// Solid tiles: their side, how many colours are kept, and the smallest fill drawn with them.
+constexpr int kTileSide = 512;
+constexpr std::size_t kTileColours = 4;
+constexpr int kTileFillMinPixels = 128 * 128;
 constexpr std::size_t kSeenSlots = 512;
 
 SDL_Color toColor(std::uint32_t rgb, float alpha) {
@@ -67,6 +71,8 @@ void Renderer::releaseAll() {
     pool_.clear();
     copies_.clear();
     copyPixels_ = 0;
+    flats_.clear();
+    tiles_.clear();
     for (TextureRoot* r : roots_) {
         r->release();
         r->owner = nullptr;
@@ -118,6 +124,7 @@ void Renderer::renderStage(Stage& stage) {
     flatDrawings_ = 0;
     ++frame_;
     dropUnusedCopies();
+    dropUnusedFlattened();
     while (targets_.size() > 1) popTarget();
     blend_ = BlendMode::NORMAL;
     caching_ = 0;
@@ -415,17 +422,41 @@ void Renderer::dropUnusedCopies() {
     }
 }
 
+void Renderer::useFlattened(const std::shared_ptr<TextureRoot>& picture) {
+    picture->lastDrawnFrame = frame_;
+    if (picture->heldAsFlattened) return;
+    picture->heldAsFlattened = true;
+    flats_.push_back(picture);
+}
+
+void Renderer::dropUnusedFlattened() {
+    std::erase_if(flats_, [this](const std::weak_ptr<TextureRoot>& w) {
+        auto t = w.lock();
+        if (!t) return true;
+        if (t->tex && t->lastDrawnFrame + kFlatKeepFrames >= frame_) return false;
+        t->release();
+        t->heldAsFlattened = false;
+        return true;
+    });
+}
+
 void Renderer::drawRect(const Rectangle& local, const Matrix& m, float alpha, std::uint32_t color,
                         const std::uint32_t* colors, const float* alphas) {
     if (!colors && !alphas && m.b == 0 && m.c == 0) {
         SDL_Color c = toColor(color, alpha);
-        SDL_SetRenderDrawBlendMode(sdl_, sdlBlend(blend_));
-        SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
+        SDL_BlendMode mode = sdlBlend(blend_);
+        // An opaque fill looks the same unblended, and SDL's software renderer blends a fill pixel
+        // by pixel even at full alpha.
+        if (mode == SDL_BLENDMODE_BLEND && c.a == 255) mode = SDL_BLENDMODE_NONE;
         float x0 = m.a * local.x + m.tx, x1 = m.a * local.right() + m.tx;
         float y0 = m.d * local.y + m.ty, y1 = m.d * local.bottom() + m.ty;
         SDL_FRect r{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
-        SDL_RenderFillRectF(sdl_, &r);
         ++drawCalls_;
+        if (mode == SDL_BLENDMODE_BLEND && software_ && keepCopies_ && targets_.size() == 1 && fillByTiles(r, c))
+            return;
+        SDL_SetRenderDrawBlendMode(sdl_, mode);
+        SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(sdl_, &r);
         return;
     }
     Point p[4] = {m.apply(local.x, local.y), m.apply(local.right(), local.y),
@@ -437,6 +468,42 @@ void Renderer::drawRect(const Rectangle& local, const Matrix& m, float alpha, st
     }
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
     drawTriangles(nullptr, v, 4, idx, 6);
+}
+
+bool Renderer::fillByTiles(const SDL_FRect& r, SDL_Color c) {
+    if (!(std::fabs(r.x) < 1e6f && std::fabs(r.y) < 1e6f && r.w < 1e5f && r.h < 1e5f)) return false;
+    // The fill's own pixels: SDL cuts each of the rectangle's numbers to a whole pixel.
+    const int x = static_cast<int>(r.x), y = static_cast<int>(r.y), w = static_cast<int>(r.w),
+              h = static_cast<int>(r.h);
+    if (static_cast<long long>(w) * h < kTileFillMinPixels) return false;
+    const std::uint32_t rgb = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+    auto it = std::find_if(tiles_.begin(), tiles_.end(), [rgb](const SolidTile& t) { return t.rgb == rgb; });
+    if (it == tiles_.end()) {
+        if (tiles_.size() >= kTileColours) {
+            tiles_.erase(std::min_element(tiles_.begin(), tiles_.end(), [](const SolidTile& a, const SolidTile& b) {
+                return a.lastFrame < b.lastFrame;
+            }));
+        }
+        SDL_Texture* tex =
+            SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, kTileSide, kTileSide);
+        if (!tex) return false;
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(kTileSide) * kTileSide, rgb);
+        SDL_UpdateTexture(tex, nullptr, px.data(), kTileSide * 4);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        tiles_.push_back({rgb, std::make_shared<TextureRoot>(tex, kTileSide, kTileSide, false, this), frame_});
+        it = tiles_.end() - 1;
+    }
+    it->lastFrame = frame_;
+    TextureRoot& tile = *it->tex;
+    applyState(tile, c.a / 255.0f, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
+    for (int ty = y; ty < y + h; ty += kTileSide)
+        for (int tx = x; tx < x + w; tx += kTileSide) {
+            SDL_Rect src{0, 0, std::min(kTileSide, x + w - tx), std::min(kTileSide, y + h - ty)};
+            SDL_Rect dst{tx, ty, src.w, src.h};
+            SDL_RenderCopy(sdl_, tile.tex, &src, &dst);
+        }
+    ++tiledFills_;
+    return true;
 }
 
 void Renderer::drawTriangles(TextureRoot* root, const SDL_Vertex* v, int nv, const int* idx, int ni,

@@ -206,6 +206,7 @@ bool Sprite::renderFlattened(Renderer& r, const Matrix& world, float alpha) {
     }
     SDL_FRect src{0, 0, float(flatW_), float(flatH_)};
     Rectangle local{b.x - pad / k, b.y - pad / k, flatW_ / k, flatH_ / k};
+    r.useFlattened(flat_);
     r.drawTexturePart(*flat_, src, local, world, alpha, 0xFFFFFF, true);
     return true;
 }
@@ -245,6 +246,8 @@ void Sprite::collectBounds(const Matrix& m, Rectangle& acc, bool& has) const {
 
 void Sprite::dispose() {
     for (auto& c : std::vector<DisplayObjectPtr>(children_)) c->dispose();
+    flat_.reset();
+    flatVolatile_ = false;
     DisplayObject::dispose();
 }
 

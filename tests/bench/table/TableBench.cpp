@@ -90,12 +90,14 @@ struct Kit {
             frame();
         }
     }
-    // Back to a full deck and an empty table, without a score sheet open or on its way.
+    // Back to a full deck and an empty table, without a score sheet open or on its way. Windows
+    // are closed as a player closes them, so that the controller knows the sheet has gone and
+    // opens it again at the next game's end.
     void collect() {
         for (auto id : ids) table.move(id, table.deckId);
         table.state = "WAITING_FOR_PLAYERS";
         reply("MODEL_UPDATED");
-        for (const auto& w : app.game->windows()) app.game->hideWindow(w);
+        for (const auto& w : app.game->windows()) w->close();
         rest(2);
     }
     void deal() {

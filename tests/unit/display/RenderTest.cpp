@@ -660,6 +660,98 @@ TEST_F(RenderTest, AHandOfFlattenedSpritesShownAtOnceSpreadsItsFirstDrawings) {
     expectColor(at(f, W, int(p.x), int(p.y)), 255, 255, 255);
 }
 
+TEST_F(RenderTest, AFlattenedPictureNotDrawnForAWhileLetsGoOfItsPixels) {
+    auto& r = window->renderer();
+    auto makeCard = [&] {
+        auto card = stage().addChild(std::make_shared<Sprite>());
+        card->addChild(std::make_shared<Quad>(12, 16, 0xFFFFFF));
+        card->addChild(std::make_shared<Quad>(4, 4, 0xFF0000))->setPosition(2, 2);
+        card->setPosition(10.3f, 7.6f);
+        card->setRotation(0.2f);
+        card->setFlattened(true);
+        return card;
+    };
+    auto card = makeCard(), other = makeCard();
+    other->setX(40);
+    frame();
+    EXPECT_EQ(r.flattenedPictures(), 2u);
+    // Face down in a pile: not drawn, so its picture goes after a while; the one on show stays.
+    card->setVisible(false);
+    for (std::uint64_t i = 0; i < Renderer::kFlatKeepFrames; ++i) frame();
+    EXPECT_EQ(r.flattenedPictures(), 2u);
+    frame();
+    frame();
+    EXPECT_EQ(r.flattenedPictures(), 1u);
+    // Shown again: drawn again, and it looks as it did.
+    card->setVisible(true);
+    auto f = frame();
+    EXPECT_EQ(r.cacheRedraws(), 1);
+    EXPECT_EQ(r.flattenedPictures(), 2u);
+    Point p = card->localToGlobal({8, 12});
+    expectColor(at(f, W, int(p.x), int(p.y)), 255, 255, 255);
+    p = card->localToGlobal({4, 4});
+    expectColor(at(f, W, int(p.x), int(p.y)), 255, 0, 0);
+    // A sprite disposed of lets go of its picture at once.
+    other->removeFromParent(true);
+    other.reset();
+    frame();
+    EXPECT_EQ(r.flattenedPictures(), 1u);
+}
+
+TEST_F(RenderTest, LargeTranslucentFillsLookLikeSDLsOwnFills) {
+    // Larger than a solid tile in both directions, so that fills take several.
+    constexpr int w = 600, h = 560;
+    window = headlessWindow(w, h);
+    auto& r = window->renderer();
+    struct Case {
+        const char* what;
+        float x, y, width, height, alpha;
+        std::uint32_t color;
+        bool clipped;
+        int tiled;  // fills drawn from tiles
+    } cases[] = {
+        {"a window's shade over the whole frame", 0, 0, w, h, 0.8f, 0x000000, false, 1},
+        {"off whole pixels, across tiles", 17.7f, 9.4f, 530.6f, 520.3f, 0.45f, 0x3366CC, false, 1},
+        {"inside a clip", 3.5f, 2.5f, 590, 550, 0.6f, 0xFFCC00, true, 1},
+        {"small: filled directly", 40.2f, 30.6f, 90, 80, 0.5f, 0x00FF00, false, 0},
+        {"opaque: copied without blending", 10, 10, 300, 300, 1, 0xFF00FF, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage().removeChildren();
+        auto under = stage().addChild(std::make_shared<Image>(patterned(w, h, 11)));
+        auto holder = stage().addChild(std::make_shared<Sprite>());
+        if (c.clipped) holder->setClipRect(Rectangle{50.5f, 40.25f, 400, 300});
+        auto fill = holder->addChild(std::make_shared<Quad>(c.width, c.height, c.color));
+        fill->setPosition(c.x, c.y);
+        fill->setAlpha(c.alpha);
+        // A second colour in the same frame takes a tile of its own.
+        auto dim = stage().addChild(std::make_shared<Quad>(200, 150, 0x000000));
+        dim->setPosition(380.5f, 400.5f);
+        dim->setAlpha(0.3f);
+        r.setKeepsCopies(false);
+        const auto direct = frame();
+        EXPECT_EQ(r.tiledFills(), 0);
+        r.setKeepsCopies(true);
+        const auto tiled = frame();
+        EXPECT_EQ(r.tiledFills(), c.tiled + 1);
+        int differ = 0, changed = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Px p = at(tiled, w, x, y), q = at(direct, w, x, y);
+                differ += std::abs(p.r - q.r) > 1 || std::abs(p.g - q.g) > 1 || std::abs(p.b - q.b) > 1;
+            }
+        EXPECT_EQ(differ, 0);
+        // And the fill shows where it should: blended over the picture, only inside the clip.
+        r.setKeepsCopies(true);
+        holder->removeFromParent();
+        const auto without = frame();
+        for (int y = 0; y < h; y += 7)
+            for (int x = 0; x < w; x += 7) changed += at(without, w, x, y).r != at(tiled, w, x, y).r;
+        EXPECT_GT(changed, 100);
+    }
+}
+
 TEST_F(RenderTest, KeptCopiesOfScaledAndTurnedPicturesLookLikeDirectCopies) {
     struct Case {
         const char* what;

@@ -102,15 +102,24 @@ public:
     // Software renderer: scaled or turned copies of pictures kept at the size they are drawn at
     // (see drawCopy), and how many of them the last frame made.
     std::size_t keptCopies() const { return copies_.size(); }
-    // Off: every copy is drawn directly (to compare the two).
+    // Off: every copy and fill is drawn directly with SDL's own call (to compare the two).
     void setKeepsCopies(bool on);
     int copiesMade() const { return copiesMade_; }
+    // Translucent fills of the last frame drawn from solid tiles (see fillByTiles).
+    int tiledFills() const { return tiledFills_; }
     // Flattened sprites drawn again this frame are counted: past a few, a sprite is drawn as its
     // children this once, so that a hand of cards shown at once spreads its first drawings over
     // some frames. False when this one must wait.
     bool mayDrawFlattened() { return flatDrawings_++ < kFlatDrawingsPerFrame; }
     static constexpr int kFlatDrawingsPerFrame = 4;
-    void resetCounters() { drawCalls_ = geometryCalls_ = hidden_ = cacheRedraws_ = copiesMade_ = 0; }
+    // A flattened sprite's picture drawn this frame. One not drawn for kFlatKeepFrames frames (a
+    // card lying face down in a pile, a face inside a tilted zone's kept drawing) lets go of its
+    // pixels; its sprite draws it again when it next shows.
+    void useFlattened(const std::shared_ptr<TextureRoot>& picture);
+    static constexpr std::uint64_t kFlatKeepFrames = 30;
+    // Flattened pictures that hold pixels now.
+    std::size_t flattenedPictures() const { return flats_.size(); }
+    void resetCounters() { drawCalls_ = geometryCalls_ = hidden_ = cacheRedraws_ = copiesMade_ = tiledFills_ = 0; }
 
     // Cached drawings (tilted Sprite3Ds, filters, masks) bracket their redraw with these: between
     // them every drawn object that does not report its changes (tracksChanges) is noted, so that
@@ -137,6 +146,17 @@ private:
     bool drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect& dst, double angle, bool flip,
                   float alpha, std::uint32_t color, bool smoothing);
     void dropUnusedCopies();
+    void dropUnusedFlattened();
+    // A large translucent solid fill on the software renderer's screen (a window's shade), drawn
+    // as 1:1 copies of a kept opaque tile of its colour with the fill's alpha: SDL blends a fill
+    // pixel by pixel, a copy with one alpha for the whole picture it does several times faster.
+    // False when it must be filled directly.
+    bool fillByTiles(const SDL_FRect& r, SDL_Color c);
+    struct SolidTile {
+        std::uint32_t rgb = 0;
+        std::shared_ptr<TextureRoot> tex;
+        std::uint64_t lastFrame = 0;
+    };
     struct CopyKey {
         std::uint64_t root = 0;
         int sx = 0, sy = 0, sw = 0, sh = 0;
@@ -189,7 +209,10 @@ private:
     std::vector<SeenCopy> seen_;  // a small hashed table: copies drawn lately that are not kept
     std::size_t copyPixels_ = 0;
     int copiesMade_ = 0;
+    int tiledFills_ = 0;
     int flatDrawings_ = 0;
+    std::vector<std::weak_ptr<TextureRoot>> flats_;
+    std::vector<SolidTile> tiles_;
 };
 
 }  // namespace display

@@ -37,6 +37,9 @@ struct TextureRoot {
     // A target that takes a new serial whenever it is drawn again (a flattened sprite's picture), so
     // that copies kept from it, keyed by the serial, never show an old drawing.
     bool newSerialPerDrawing = false;
+    // A flattened sprite's picture: held in the renderer's list, and the last frame it was drawn.
+    bool heldAsFlattened = false;
+    std::uint64_t lastDrawnFrame = 0;
     // No alpha channel: every pixel is opaque, so drawing it at full alpha needs no blending.
     bool opaque = false;
     std::uint32_t colorMod = 0xFFFFFF;
