@@ -10,6 +10,9 @@ namespace display {
 std::shared_ptr<RenderTexture> RenderTexture::create(float width, float height, float scale) {
     auto base = Texture::createTarget(width, height, scale);
     if (!base) return nullptr;
+    // Its pixels change only through draw, erase and clear, which give it a new serial: copies
+    // the renderer keeps of it never show an old drawing.
+    base->root_->newSerialPerDrawing = true;
     return std::shared_ptr<RenderTexture>(new RenderTexture(base->root_, base->src_, base->scale_));
 }
 
@@ -33,6 +36,7 @@ void RenderTexture::drawWith(DisplayObject& obj, const Matrix* matrix, float alp
     if (!erase) {
         BlendMode mode = obj.blendMode() == BlendMode::AUTO ? BlendMode::NORMAL : obj.blendMode();
         r->renderInto(*root_, obj, m, alpha, mode);
+        root_->serial = TextureRoot::nextSerial();
         return;
     }
     // Only the part under the object changes.
@@ -46,6 +50,7 @@ void RenderTexture::drawWith(DisplayObject& obj, const Matrix* matrix, float alp
     int x0 = static_cast<int>(std::floor(b.x)), y0 = static_cast<int>(std::floor(b.y));
     int x1 = static_cast<int>(std::ceil(b.right())), y1 = static_cast<int>(std::ceil(b.bottom()));
     r->applyMask(*root_, SDL_Rect{x0, y0, x1 - x0, y1 - y0}, obj, m, alpha, false);
+    root_->serial = TextureRoot::nextSerial();
 }
 
 void RenderTexture::clear(std::uint32_t color, float alpha) {
@@ -56,6 +61,7 @@ void RenderTexture::clear(std::uint32_t color, float alpha) {
                            Uint8(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255)));
     SDL_RenderClear(r->sdl());
     r->popTarget();
+    root_->serial = TextureRoot::nextSerial();
 }
 
 }  // namespace display

@@ -25,6 +25,8 @@ constexpr std::size_t kCopyPixelBudget = std::size_t{8} << 20;
 constexpr int kTileSide = 512;
 constexpr std::size_t kTileColours = 4;
 constexpr int kTileFillMinPixels = 128 * 128;
+// The smallest kept copy drawn from a faded picture of its own while it fades.
+constexpr int kFadedCopyMinPixels = 128 * 128;
 constexpr std::size_t kSeenSlots = 512;
 
 SDL_Color toColor(std::uint32_t rgb, float alpha) {
@@ -289,8 +291,10 @@ void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Re
         // Blended copies at 1:1 have a fast path in the software blitter; scaled or turned ones are
         // done pixel by pixel, so a copy drawn the same way frame after frame is kept ready-made.
         bool oneToOne = upright && std::fabs(dst.w - srcPx.w) < 0.5f && std::fabs(dst.h - srcPx.h) < 0.5f;
+        // At 1:1 too while a large picture fades: then the blitter has no fast path (drawFaded).
+        bool fadingLarge = alpha < 1 && static_cast<long long>(srcPx.w) * srcPx.h >= kFadedCopyMinPixels;
         if (software_ && keepCopies_ && mode == SDL_BLENDMODE_BLEND && (!root.isTarget || root.newSerialPerDrawing) &&
-            !oneToOne &&
+            (!oneToOne || fadingLarge) &&
             drawCopy(root, srcPx, dst, angle, flip, alpha, color, smoothing)) {
             ++drawCalls_;
             return;
@@ -374,7 +378,13 @@ bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect&
         SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!tex) return false;
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        KeptCopy kept{std::make_shared<TextureRoot>(tex, w, h, true, this), w, h, ox, oy, frame_};
+        KeptCopy kept;
+        kept.tex = std::make_shared<TextureRoot>(tex, w, h, true, this);
+        kept.width = w;
+        kept.height = h;
+        kept.offsetX = ox;
+        kept.offsetY = oy;
+        kept.lastFrame = frame_;
         applyState(*kept.tex, 1, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
         pushTarget(*kept.tex);
         SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
@@ -395,11 +405,57 @@ bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect&
     }
     KeptCopy& k = it->second;
     k.lastFrame = frame_;
-    // A fading picture keeps its copy: alpha is applied to the 1:1 copy.
-    applyState(*k.tex, alpha, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
     SDL_Rect whole{0, 0, k.width, k.height};
     SDL_Rect out{static_cast<int>(dst.x) - k.offsetX, static_cast<int>(dst.y) - k.offsetY, k.width, k.height};
+    // A fading picture keeps its copy: alpha is applied to the 1:1 copy.
+    const SDL_Color faded = toColor(0, alpha);
+    if (faded.a < 255 && drawFaded(k, out, faded.a)) return true;
+    applyState(*k.tex, alpha, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
     SDL_RenderCopy(sdl_, k.tex->tex, &whole, &out);
+    return true;
+}
+
+bool Renderer::drawFaded(KeptCopy& k, const SDL_Rect& out, std::uint8_t alpha) {
+    // Small copies are cheap either way; the pixels read back would cost more than they save.
+    if (k.unreadable || static_cast<long long>(k.width) * k.height < kFadedCopyMinPixels) return false;
+    const std::size_t n = static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height);
+    if (!k.faded) {
+        std::vector<std::uint32_t> px(n);
+        pushTarget(*k.tex);
+        int read = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), k.width * 4);
+        popTarget();
+        SDL_Texture* tex = read == 0 ? SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888,
+                                                         SDL_TEXTUREACCESS_STREAMING, k.width, k.height)
+                                     : nullptr;
+        if (!tex) {
+            k.unreadable = true;
+            return false;
+        }
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        k.faded = std::make_shared<TextureRoot>(tex, k.width, k.height, false, this);
+        k.pixels = std::move(px);
+        k.fadedAlpha = 255;
+    }
+    if (k.fadedAlpha != alpha) {
+        void* dst = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(k.faded->tex, nullptr, &dst, &pitch) != 0) return false;
+        // The same product SDL takes for a picture's alpha under an alpha set on it.
+        const std::uint32_t a = alpha;
+        for (int y = 0; y < k.height; ++y) {
+            const std::uint32_t* from = k.pixels.data() + static_cast<std::size_t>(y) * k.width;
+            auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst) + std::ptrdiff_t{y} * pitch);
+            for (int x = 0; x < k.width; ++x)
+                to[x] = (from[x] & 0xFFFFFFu) | ((from[x] >> 24) * a / 255) << 24;
+        }
+        SDL_UnlockTexture(k.faded->tex);
+        k.fadedAlpha = alpha;
+    }
+    k.lastFaded = frame_;
+    applyState(*k.faded, 1, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
+    SDL_Rect whole{0, 0, k.width, k.height};
+    SDL_RenderCopy(sdl_, k.faded->tex, &whole, &out);
+    ++fadedCopies_;
     return true;
 }
 
@@ -412,13 +468,18 @@ void Renderer::setKeepsCopies(bool on) {
 
 void Renderer::dropUnusedCopies() {
     for (auto it = copies_.begin(); it != copies_.end();) {
-        if (it->second.lastFrame + kCopyKeepFrames < frame_) {
-            copyPixels_ -=
-                static_cast<std::size_t>(it->second.width) * static_cast<std::size_t>(it->second.height);
+        KeptCopy& k = it->second;
+        if (k.lastFrame + kCopyKeepFrames < frame_) {
+            copyPixels_ -= static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height);
             it = copies_.erase(it);
-        } else {
-            ++it;
+            continue;
         }
+        // Done fading: its faded picture goes.
+        if (k.faded && k.lastFaded + kCopyKeepFrames < frame_) {
+            k.faded.reset();
+            k.pixels = {};
+        }
+        ++it;
     }
 }
 

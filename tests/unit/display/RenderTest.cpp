@@ -752,6 +752,46 @@ TEST_F(RenderTest, LargeTranslucentFillsLookLikeSDLsOwnFills) {
     }
 }
 
+TEST_F(RenderTest, ALargeKeptCopyFadingInLooksLikeTheDirectCopyAtEveryStep) {
+    constexpr int w = 320, h = 280;
+    window = headlessWindow(w, h);
+    auto& r = window->renderer();
+    stage().addChild(std::make_shared<Image>(patterned(w, h, 3)));
+    // A window's background: scaled from a smaller picture with a soft edge, fading in.
+    auto img = stage().addChild(std::make_shared<Image>(patterned(180, 150, 9)));
+    img->setPosition(20.4f, 15.7f);
+    img->setScale(1.4f);
+    const float steps[] = {0.05f, 0.3f, 0.3f, 0.62f, 0.97f, 1.0f};
+    r.setKeepsCopies(false);
+    std::vector<std::vector<std::uint8_t>> direct;
+    for (float alpha : steps) {
+        img->setAlpha(alpha);
+        direct.push_back(frame());
+    }
+    r.setKeepsCopies(true);
+    img->setAlpha(1);
+    frame();
+    frame();  // seen twice: its copy is kept
+    ASSERT_GE(r.keptCopies(), 1u);
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(steps[i]);
+        img->setAlpha(steps[i]);
+        const auto faded = frame();
+        EXPECT_EQ(r.fadedCopies(), steps[i] < 1 ? 1 : 0);
+        int differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Px p = at(faded, w, x, y), q = at(direct[i], w, x, y);
+                differ += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2;
+            }
+        EXPECT_EQ(differ, 0);
+    }
+    // A fade over: its faded picture goes, the copy stays.
+    for (std::uint64_t i = 0; i <= 31; ++i) frame();
+    EXPECT_EQ(r.fadedCopies(), 0);
+    EXPECT_GE(r.keptCopies(), 1u);
+}
+
 TEST_F(RenderTest, KeptCopiesOfScaledAndTurnedPicturesLookLikeDirectCopies) {
     struct Case {
         const char* what;

@@ -107,6 +107,8 @@ public:
     int copiesMade() const { return copiesMade_; }
     // Translucent fills of the last frame drawn from solid tiles (see fillByTiles).
     int tiledFills() const { return tiledFills_; }
+    // Kept copies of the last frame drawn from their faded pictures (see drawFaded).
+    int fadedCopies() const { return fadedCopies_; }
     // Flattened sprites drawn again this frame are counted: past a few, a sprite is drawn as its
     // children this once, so that a hand of cards shown at once spreads its first drawings over
     // some frames. False when this one must wait.
@@ -119,7 +121,7 @@ public:
     static constexpr std::uint64_t kFlatKeepFrames = 30;
     // Flattened pictures that hold pixels now.
     std::size_t flattenedPictures() const { return flats_.size(); }
-    void resetCounters() { drawCalls_ = geometryCalls_ = hidden_ = cacheRedraws_ = copiesMade_ = tiledFills_ = 0; }
+    void resetCounters() { drawCalls_ = geometryCalls_ = hidden_ = cacheRedraws_ = copiesMade_ = tiledFills_ = fadedCopies_ = 0; }
 
     // Cached drawings (tilted Sprite3Ds, filters, masks) bracket their redraw with these: between
     // them every drawn object that does not report its changes (tracksChanges) is noted, so that
@@ -175,7 +177,20 @@ private:
         int width = 0, height = 0;     // pixels
         int offsetX = 0, offsetY = 0;  // where the copy's rectangle lies in it
         std::uint64_t lastFrame = 0;
+        // While it fades (see drawFaded): its pixels read back, and a picture of them with the
+        // fade written into their alpha.
+        std::vector<std::uint32_t> pixels;
+        std::shared_ptr<TextureRoot> faded;
+        std::uint8_t fadedAlpha = 255;
+        bool unreadable = false;
+        std::uint64_t lastFaded = 0;
     };
+    // A large kept copy drawn at an alpha below full. SDL's blitter has a fast path for a
+    // picture's own alpha and one for a single alpha over a whole opaque picture, none for both,
+    // so a fading picture with soft edges (a window fading in) costs several times a plain copy:
+    // its fade is written into the alpha of a picture of its own, copied plainly. False when the
+    // copy must be drawn with the alpha set on it.
+    bool drawFaded(KeptCopy& k, const SDL_Rect& out, std::uint8_t alpha);
     struct SeenCopy {
         CopyKey key;
         std::uint64_t frame = 0;
@@ -210,6 +225,7 @@ private:
     std::size_t copyPixels_ = 0;
     int copiesMade_ = 0;
     int tiledFills_ = 0;
+    int fadedCopies_ = 0;
     int flatDrawings_ = 0;
     std::vector<std::weak_ptr<TextureRoot>> flats_;
     std::vector<SolidTile> tiles_;
