@@ -27,6 +27,9 @@ constexpr std::size_t kTileColours = 4;
 constexpr int kTileFillMinPixels = 128 * 128;
 // The smallest kept copy drawn from a faded picture of its own while it fades.
 constexpr int kFadedCopyMinPixels = 128 * 128;
+// Faded pictures made per frame: each reads its copy back, and a window fading in brings several
+// at once (its first frames already make the copies).
+constexpr int kFadedMadePerFrame = 2;
 constexpr std::size_t kSeenSlots = 512;
 
 SDL_Color toColor(std::uint32_t rgb, float alpha) {
@@ -124,6 +127,7 @@ void Renderer::applyState(TextureRoot& root, float alpha, std::uint32_t color, b
 void Renderer::renderStage(Stage& stage) {
     resetCounters();
     flatDrawings_ = 0;
+    fadedMade_ = 0;
     ++frame_;
     dropUnusedCopies();
     dropUnusedFlattened();
@@ -384,7 +388,7 @@ bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect&
         kept.height = h;
         kept.offsetX = ox;
         kept.offsetY = oy;
-        kept.lastFrame = frame_;
+        kept.lastFrame = kept.madeFrame = frame_;
         applyState(*kept.tex, 1, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
         pushTarget(*kept.tex);
         SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
@@ -420,6 +424,8 @@ bool Renderer::drawFaded(KeptCopy& k, const SDL_Rect& out, std::uint8_t alpha) {
     if (k.unreadable || static_cast<long long>(k.width) * k.height < kFadedCopyMinPixels) return false;
     const std::size_t n = static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height);
     if (!k.faded) {
+        if (k.madeFrame == frame_ || fadedMade_ >= kFadedMadePerFrame) return false;
+        ++fadedMade_;
         std::vector<std::uint32_t> px(n);
         pushTarget(*k.tex);
         int read = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), k.width * 4);

@@ -177,6 +177,7 @@ private:
         int width = 0, height = 0;     // pixels
         int offsetX = 0, offsetY = 0;  // where the copy's rectangle lies in it
         std::uint64_t lastFrame = 0;
+        std::uint64_t madeFrame = 0;
         // While it fades (see drawFaded): its pixels read back, and a picture of them with the
         // fade written into their alpha.
         std::vector<std::uint32_t> pixels;
@@ -227,6 +228,7 @@ private:
     int tiledFills_ = 0;
     int fadedCopies_ = 0;
     int flatDrawings_ = 0;
+    int fadedMade_ = 0;
     std::vector<std::weak_ptr<TextureRoot>> flats_;
     std::vector<SolidTile> tiles_;
 };
