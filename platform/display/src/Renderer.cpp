@@ -540,9 +540,12 @@ void Renderer::drawRect(const Rectangle& local, const Matrix& m, float alpha, st
 bool Renderer::fillByTiles(const SDL_FRect& r, SDL_Color c) {
     if (!(std::fabs(r.x) < 1e6f && std::fabs(r.y) < 1e6f && r.w < 1e5f && r.h < 1e5f)) return false;
     // The fill's own pixels: SDL cuts each of the rectangle's numbers to a whole pixel.
-    const int x = static_cast<int>(r.x), y = static_cast<int>(r.y), w = static_cast<int>(r.w),
-              h = static_cast<int>(r.h);
-    if (static_cast<long long>(w) * h < kTileFillMinPixels) return false;
+    const int fx = static_cast<int>(r.x), fy = static_cast<int>(r.y);
+    // Of which only the part on the screen is copied.
+    const SDL_Point size = targetSize();
+    const int x = std::max(fx, 0), y = std::max(fy, 0);
+    const int w = std::min(fx + static_cast<int>(r.w), size.x) - x, h = std::min(fy + static_cast<int>(r.h), size.y) - y;
+    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h < kTileFillMinPixels) return false;
     const std::uint32_t rgb = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
     auto it = std::find_if(tiles_.begin(), tiles_.end(), [rgb](const SolidTile& t) { return t.rgb == rgb; });
     if (it == tiles_.end()) {
