@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "Log.h"
+#include "ScreenBlend.h"
 #include "display/Filter.h"
 #include "display/Sprite.h"
 #include "display/Stage.h"
@@ -21,16 +22,14 @@ Renderer* g_current = nullptr;
 constexpr int kCopiesPerFrame = 8;
 constexpr std::uint64_t kCopyKeepFrames = 30;
 constexpr std::size_t kCopyPixelBudget = std::size_t{8} << 20;
-// Solid tiles: their side, how many colours are kept, and the smallest fill drawn with them.
-constexpr int kTileSide = 512;
-constexpr std::size_t kTileColours = 4;
-constexpr int kTileFillMinPixels = 128 * 128;
-// The smallest kept copy drawn from a faded picture of its own while it fades.
-constexpr int kFadedCopyMinPixels = 128 * 128;
-// Faded pictures made per frame: each reads its copy back, and a window fading in brings several
-// at once (its first frames already make the copies).
-constexpr int kFadedMadePerFrame = 2;
+// The smallest picture at 1:1 kept as a copy while it fades: drawn by the renderer then (see
+// copyOnScreen), SDL's way costs several times as much.
+constexpr int kFadingCopyMinPixels = 128 * 128;
 constexpr std::size_t kSeenSlots = 512;
+// Stretched pictures at least this large on the screen are looked at once for being one colour;
+// at most this many answers are kept.
+constexpr int kUniformMinPixels = 128 * 128;
+constexpr std::size_t kUniformKept = 256;
 
 SDL_Color toColor(std::uint32_t rgb, float alpha) {
     auto a = static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255));
@@ -77,7 +76,8 @@ void Renderer::releaseAll() {
     copies_.clear();
     copyPixels_ = 0;
     flats_.clear();
-    tiles_.clear();
+    uniform_.clear();
+    checkedSurface_ = nullptr;
     for (TextureRoot* r : roots_) {
         r->release();
         r->owner = nullptr;
@@ -127,7 +127,6 @@ void Renderer::applyState(TextureRoot& root, float alpha, std::uint32_t color, b
 void Renderer::renderStage(Stage& stage) {
     resetCounters();
     flatDrawings_ = 0;
-    fadedMade_ = 0;
     ++frame_;
     dropUnusedCopies();
     dropUnusedFlattened();
@@ -295,8 +294,28 @@ void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Re
         // Blended copies at 1:1 have a fast path in the software blitter; scaled or turned ones are
         // done pixel by pixel, so a copy drawn the same way frame after frame is kept ready-made.
         bool oneToOne = upright && std::fabs(dst.w - srcPx.w) < 0.5f && std::fabs(dst.h - srcPx.h) < 0.5f;
-        // At 1:1 too while a large picture fades: then the blitter has no fast path (drawFaded).
-        bool fadingLarge = alpha < 1 && static_cast<long long>(srcPx.w) * srcPx.h >= kFadedCopyMinPixels;
+        // At 1:1 too while a large picture fades on the screen: then the blitter has no fast path
+        // (copyOnScreen).
+        bool fadingLarge = alpha < 1 && targets_.size() == 1 &&
+                           static_cast<long long>(srcPx.w) * srcPx.h >= kFadingCopyMinPixels;
+        // Stretched and one colour all over (a window's middle): a fill of that colour.
+        if (software_ && keepCopies_ && mode == SDL_BLENDMODE_BLEND && upright && !oneToOne &&
+            targets_.size() == 1 && !root.isTarget && dst.w >= 1 && dst.h >= 1 &&
+            static_cast<double>(dst.w) * dst.h >= kUniformMinPixels) {
+            std::uint32_t argb = 0;
+            if (uniformColour(root, srcPx, argb)) {
+                // SDL's own order: the colour and the alpha set on the copy first, then the blend.
+                const auto mod = static_cast<std::uint32_t>(alpha >= 1 ? 255 : std::lround(std::max(0.0f, alpha) * 255));
+                const auto ch = [&](int shift) {
+                    return static_cast<Uint8>(((argb >> shift) & 255) * ((color >> shift) & 255) / 255);
+                };
+                SDL_Color c{ch(16), ch(8), ch(0), static_cast<Uint8>((argb >> 24) * mod / 255)};
+                if (c.a == 0 || fillOnScreen(dst, c)) {
+                    ++drawCalls_;
+                    return;
+                }
+            }
+        }
         if (software_ && keepCopies_ && mode == SDL_BLENDMODE_BLEND && (!root.isTarget || root.newSerialPerDrawing) &&
             (!oneToOne || fadingLarge) &&
             drawCopy(root, srcPx, dst, angle, flip, alpha, color, smoothing)) {
@@ -388,12 +407,15 @@ bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect&
         kept.height = h;
         kept.offsetX = ox;
         kept.offsetY = oy;
-        kept.lastFrame = kept.madeFrame = frame_;
+        kept.lastFrame = frame_;
         applyState(*kept.tex, 1, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
         pushTarget(*kept.tex);
         SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
         SDL_RenderClear(sdl_);
-        applyState(root, 1, color, smoothing, SDL_BLENDMODE_NONE);
+        // Copied as it is. SDL's software renderer turns an unblended picture through a mask of
+        // its own and several more passes, several times what a blended one costs: a turned copy is
+        // blended onto the empty target and its colours taken back out of the alpha.
+        applyState(root, 1, color, smoothing, turned ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         SDL_FRect at{float(ox), float(oy), dst.w, dst.h};
         if (turned) {
             SDL_FPoint centre{dst.w * 0.5f, dst.h * 0.5f};
@@ -403,6 +425,10 @@ bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect&
             SDL_RenderCopyF(sdl_, root.tex, &src, &at);
         }
         popTarget();
+        if (turned) {
+            if (!readCopy(kept)) return false;
+            screenblend::unpremultiply(kept.pixels.data(), kept.pixels.size());
+        }
         copyPixels_ += px;
         ++copiesMade_;
         it = copies_.emplace(key, std::move(kept)).first;
@@ -412,57 +438,135 @@ bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect&
     SDL_Rect whole{0, 0, k.width, k.height};
     SDL_Rect out{static_cast<int>(dst.x) - k.offsetX, static_cast<int>(dst.y) - k.offsetY, k.width, k.height};
     // A fading picture keeps its copy: alpha is applied to the 1:1 copy.
-    const SDL_Color faded = toColor(0, alpha);
-    if (faded.a < 255 && drawFaded(k, out, faded.a)) return true;
-    applyState(*k.tex, alpha, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
-    SDL_RenderCopy(sdl_, k.tex->tex, &whole, &out);
+    if (copyOnScreen(k, out, toColor(0, alpha).a)) return true;
+    TextureRoot* t = copyTexture(k);
+    if (!t) return false;
+    applyState(*t, alpha, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(sdl_, t->tex, &whole, &out);
     return true;
 }
 
-bool Renderer::drawFaded(KeptCopy& k, const SDL_Rect& out, std::uint8_t alpha) {
-    // Small copies are cheap either way; the pixels read back would cost more than they save.
-    if (k.unreadable || static_cast<long long>(k.width) * k.height < kFadedCopyMinPixels) return false;
-    const std::size_t n = static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height);
-    if (!k.faded) {
-        if (k.madeFrame == frame_ || fadedMade_ >= kFadedMadePerFrame) return false;
-        ++fadedMade_;
-        std::vector<std::uint32_t> px(n);
-        pushTarget(*k.tex);
-        int read = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), k.width * 4);
-        popTarget();
-        SDL_Texture* tex = read == 0 ? SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888,
-                                                         SDL_TEXTUREACCESS_STREAMING, k.width, k.height)
-                                     : nullptr;
-        if (!tex) {
-            k.unreadable = true;
-            return false;
-        }
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        k.faded = std::make_shared<TextureRoot>(tex, k.width, k.height, false, this);
-        k.pixels = std::move(px);
-        k.fadedAlpha = 255;
+bool Renderer::readCopy(KeptCopy& k) {
+    if (!k.pixels.empty()) return true;
+    if (k.unreadable || !k.tex) return false;
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height));
+    pushTarget(*k.tex);
+    int read = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), k.width * 4);
+    popTarget();
+    if (read != 0) {
+        k.unreadable = true;
+        return false;
     }
-    if (k.fadedAlpha != alpha) {
-        void* dst = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(k.faded->tex, nullptr, &dst, &pitch) != 0) return false;
-        // The same product SDL takes for a picture's alpha under an alpha set on it.
-        const std::uint32_t a = alpha;
-        for (int y = 0; y < k.height; ++y) {
-            const std::uint32_t* from = k.pixels.data() + static_cast<std::size_t>(y) * k.width;
-            auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst) + std::ptrdiff_t{y} * pitch);
-            for (int x = 0; x < k.width; ++x)
-                to[x] = (from[x] & 0xFFFFFFu) | ((from[x] >> 24) * a / 255) << 24;
-        }
-        SDL_UnlockTexture(k.faded->tex);
-        k.fadedAlpha = alpha;
-    }
-    k.lastFaded = frame_;
-    applyState(*k.faded, 1, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
-    SDL_Rect whole{0, 0, k.width, k.height};
-    SDL_RenderCopy(sdl_, k.faded->tex, &whole, &out);
-    ++fadedCopies_;
+    k.pixels = std::move(px);
+    k.tex.reset();
     return true;
+}
+
+TextureRoot* Renderer::copyTexture(KeptCopy& k) {
+    if (k.tex) return k.tex.get();
+    if (k.pixels.empty()) return nullptr;
+    SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, k.width, k.height);
+    if (!tex) return nullptr;
+    SDL_UpdateTexture(tex, nullptr, k.pixels.data(), k.width * 4);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    k.tex = std::make_shared<TextureRoot>(tex, k.width, k.height, false, this);
+    return k.tex.get();
+}
+
+bool Renderer::screenArea(ScreenArea& out) {
+    if (!software_ || !keepCopies_ || targets_.size() != 1) return false;
+    SDL_Window* window = SDL_RenderGetWindow(sdl_);
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!surface) return false;
+    // What SDL has queued lands first.
+    SDL_RenderFlush(sdl_);
+    if (surface != checkedSurface_ || surface->w != checkedW_ || surface->h != checkedH_) {
+        checkedSurface_ = surface;
+        checkedW_ = surface->w;
+        checkedH_ = surface->h;
+        surfaceOk_ = false;
+        SDL_Point size = targetSize();
+        const Uint32 format = surface->format->format;
+        if ((format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) && surface->pixels &&
+            !SDL_MUSTLOCK(surface) && surface->pitch % 4 == 0 && size.x == surface->w && size.y == surface->h &&
+            surface->w > 0 && surface->h > 0) {
+            // A pixel written here must be what SDL reads back from the screen.
+            auto* first = static_cast<std::uint32_t*>(surface->pixels);
+            const std::uint32_t saved = *first;
+            *first = 0xFF5A3C1Eu;
+            std::uint32_t got = 0;
+            SDL_Rect one{0, 0, 1, 1};
+            surfaceOk_ = SDL_RenderReadPixels(sdl_, &one, SDL_PIXELFORMAT_ARGB8888, &got, 4) == 0 &&
+                         (got & 0xFFFFFFu) == 0x5A3C1Eu;
+            *first = saved;
+        }
+    }
+    if (!surfaceOk_) return false;
+    out.pixels = static_cast<std::uint32_t*>(surface->pixels);
+    out.pitch = surface->pitch / 4;
+    out.clip = {0, 0, surface->w, surface->h};
+    const auto& clips = targets_.back().clips;
+    if (!clips.empty()) {
+        // The same pixels as the clip SDL is given (applyClip).
+        const Rectangle& c = clips.back();
+        int x0 = static_cast<int>(std::floor(c.x)), y0 = static_cast<int>(std::floor(c.y));
+        int x1 = static_cast<int>(std::ceil(c.right())), y1 = static_cast<int>(std::ceil(c.bottom()));
+        SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        if (!SDL_IntersectRect(&out.clip, &r, &out.clip)) out.clip = {0, 0, 0, 0};
+    }
+    return true;
+}
+
+bool Renderer::copyOnScreen(KeptCopy& k, const SDL_Rect& out, std::uint8_t alpha) {
+    ScreenArea screen;
+    if (!screenArea(screen) || !readCopy(k)) return false;
+    SDL_Rect r;
+    if (SDL_IntersectRect(&out, &screen.clip, &r))
+        screenblend::copy(screen.pixels + static_cast<std::ptrdiff_t>(r.y) * screen.pitch + r.x, screen.pitch,
+                          k.pixels.data() + static_cast<std::ptrdiff_t>(r.y - out.y) * k.width + (r.x - out.x),
+                          k.width, r.w, r.h, alpha);
+    ++screenCopies_;
+    return true;
+}
+
+std::size_t Renderer::UniformKeyHash::operator()(const UniformKey& k) const {
+    std::uint64_t h = k.root * 0x9E3779B97F4A7C15ull;
+    for (int v : {k.x, k.y, k.w, k.h}) h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001B3ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+bool Renderer::uniformColour(TextureRoot& root, const SDL_Rect& src, std::uint32_t& argb) {
+    const UniformKey key{root.serial, src.x, src.y, src.w, src.h};
+    auto it = uniform_.find(key);
+    if (it == uniform_.end()) {
+        if (uniform_.size() >= kUniformKept) {
+            std::erase_if(uniform_, [this](const auto& e) { return e.second.lastFrame + kCopyKeepFrames < frame_; });
+            if (uniform_.size() >= kUniformKept) uniform_.clear();
+        }
+        Uniformity u;
+        // The picture's pixels: copied as they are into a target and read back.
+        if (src.w > 0 && src.h > 0 && static_cast<long long>(src.w) * src.h <= (1 << 22)) {
+            if (auto t = acquireTarget(src.w, src.h)) {
+                std::vector<std::uint32_t> px(static_cast<std::size_t>(src.w) * static_cast<std::size_t>(src.h));
+                SDL_Rect at{0, 0, src.w, src.h};
+                pushTarget(*t);
+                // At 1:1 the scale mode does not matter; it is left as it is.
+                applyState(root, 1, 0xFFFFFF, root.linear, SDL_BLENDMODE_NONE);
+                bool read = SDL_RenderCopy(sdl_, root.tex, &src, &at) == 0 &&
+                            SDL_RenderReadPixels(sdl_, &at, SDL_PIXELFORMAT_ARGB8888, px.data(), src.w * 4) == 0;
+                popTarget();
+                releaseTarget(std::move(t));
+                if (read) {
+                    u.argb = px.front();
+                    u.uniform = std::all_of(px.begin(), px.end(), [&](std::uint32_t p) { return p == u.argb; });
+                }
+            }
+        }
+        it = uniform_.emplace(key, u).first;
+    }
+    it->second.lastFrame = frame_;
+    argb = it->second.argb;
+    return it->second.uniform;
 }
 
 void Renderer::setKeepsCopies(bool on) {
@@ -479,11 +583,6 @@ void Renderer::dropUnusedCopies() {
             copyPixels_ -= static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height);
             it = copies_.erase(it);
             continue;
-        }
-        // Done fading: its faded picture goes.
-        if (k.faded && k.lastFaded + kCopyKeepFrames < frame_) {
-            k.faded.reset();
-            k.pixels = {};
         }
         ++it;
     }
@@ -519,8 +618,7 @@ void Renderer::drawRect(const Rectangle& local, const Matrix& m, float alpha, st
         float y0 = m.d * local.y + m.ty, y1 = m.d * local.bottom() + m.ty;
         SDL_FRect r{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
         ++drawCalls_;
-        if (mode == SDL_BLENDMODE_BLEND && software_ && keepCopies_ && targets_.size() == 1 && fillByTiles(r, c))
-            return;
+        if (mode == SDL_BLENDMODE_BLEND && fillOnScreen(r, c)) return;
         SDL_SetRenderDrawBlendMode(sdl_, mode);
         SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(sdl_, &r);
@@ -537,42 +635,19 @@ void Renderer::drawRect(const Rectangle& local, const Matrix& m, float alpha, st
     drawTriangles(nullptr, v, 4, idx, 6);
 }
 
-bool Renderer::fillByTiles(const SDL_FRect& r, SDL_Color c) {
+bool Renderer::fillOnScreen(const SDL_FRect& r, SDL_Color c) {
     if (!(std::fabs(r.x) < 1e6f && std::fabs(r.y) < 1e6f && r.w < 1e5f && r.h < 1e5f)) return false;
-    // The fill's own pixels: SDL cuts each of the rectangle's numbers to a whole pixel.
-    const int fx = static_cast<int>(r.x), fy = static_cast<int>(r.y);
-    // Of which only the part on the screen is copied.
-    const SDL_Point size = targetSize();
-    const int x = std::max(fx, 0), y = std::max(fy, 0);
-    const int w = std::min(fx + static_cast<int>(r.w), size.x) - x, h = std::min(fy + static_cast<int>(r.h), size.y) - y;
-    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h < kTileFillMinPixels) return false;
-    const std::uint32_t rgb = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
-    auto it = std::find_if(tiles_.begin(), tiles_.end(), [rgb](const SolidTile& t) { return t.rgb == rgb; });
-    if (it == tiles_.end()) {
-        if (tiles_.size() >= kTileColours) {
-            tiles_.erase(std::min_element(tiles_.begin(), tiles_.end(), [](const SolidTile& a, const SolidTile& b) {
-                return a.lastFrame < b.lastFrame;
-            }));
-        }
-        SDL_Texture* tex =
-            SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, kTileSide, kTileSide);
-        if (!tex) return false;
-        std::vector<std::uint32_t> px(static_cast<std::size_t>(kTileSide) * kTileSide, rgb);
-        SDL_UpdateTexture(tex, nullptr, px.data(), kTileSide * 4);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        tiles_.push_back({rgb, std::make_shared<TextureRoot>(tex, kTileSide, kTileSide, false, this), frame_});
-        it = tiles_.end() - 1;
-    }
-    it->lastFrame = frame_;
-    TextureRoot& tile = *it->tex;
-    applyState(tile, c.a / 255.0f, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
-    for (int ty = y; ty < y + h; ty += kTileSide)
-        for (int tx = x; tx < x + w; tx += kTileSide) {
-            SDL_Rect src{0, 0, std::min(kTileSide, x + w - tx), std::min(kTileSide, y + h - ty)};
-            SDL_Rect dst{tx, ty, src.w, src.h};
-            SDL_RenderCopy(sdl_, tile.tex, &src, &dst);
-        }
-    ++tiledFills_;
+    ScreenArea screen;
+    if (!screenArea(screen)) return false;
+    // The fill's own pixels: SDL cuts each of the rectangle's numbers to a whole pixel, and fills
+    // at least one.
+    SDL_Rect own{static_cast<int>(r.x), static_cast<int>(r.y), std::max(static_cast<int>(r.w), 1),
+                 std::max(static_cast<int>(r.h), 1)};
+    SDL_Rect at;
+    if (SDL_IntersectRect(&own, &screen.clip, &at))
+        screenblend::fill(screen.pixels + static_cast<std::ptrdiff_t>(at.y) * screen.pitch + at.x, screen.pitch,
+                          at.w, at.h, (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b, c.a);
+    ++screenFills_;
     return true;
 }
 

@@ -699,7 +699,6 @@ TEST_F(RenderTest, AFlattenedPictureNotDrawnForAWhileLetsGoOfItsPixels) {
 }
 
 TEST_F(RenderTest, LargeTranslucentFillsLookLikeSDLsOwnFills) {
-    // Larger than a solid tile in both directions, so that fills take several.
     constexpr int w = 600, h = 560;
     window = headlessWindow(w, h);
     auto& r = window->renderer();
@@ -708,14 +707,15 @@ TEST_F(RenderTest, LargeTranslucentFillsLookLikeSDLsOwnFills) {
         float x, y, width, height, alpha;
         std::uint32_t color;
         bool clipped;
-        int tiled;  // fills drawn from tiles
+        int ours;  // fills blended by the renderer
     } cases[] = {
         {"a window's shade over the whole frame", 0, 0, w, h, 0.8f, 0x000000, false, 1},
-        {"off whole pixels, across tiles", 17.7f, 9.4f, 530.6f, 520.3f, 0.45f, 0x3366CC, false, 1},
+        {"off whole pixels", 17.7f, 9.4f, 530.6f, 520.3f, 0.45f, 0x3366CC, false, 1},
         {"inside a clip", 3.5f, 2.5f, 590, 550, 0.6f, 0xFFCC00, true, 1},
         {"partly off the screen", -40.6f, -30.2f, 5000, 600, 0.7f, 0x3366CC, false, 1},
-        {"small: filled directly", 40.2f, 30.6f, 90, 80, 0.5f, 0x00FF00, false, 0},
-        {"opaque: copied without blending", 10, 10, 300, 300, 1, 0xFF00FF, false, 0},
+        {"small, an odd width", 40.2f, 30.6f, 91, 80, 0.5f, 0x00FF00, false, 1},
+        {"thinner than a pixel: SDL fills one", 40.2f, 30.6f, 0.6f, 80, 0.5f, 0x00FF00, false, 1},
+        {"opaque: filled by SDL without blending", 10, 10, 300, 300, 1, 0xFF00FF, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -726,21 +726,21 @@ TEST_F(RenderTest, LargeTranslucentFillsLookLikeSDLsOwnFills) {
         auto fill = holder->addChild(std::make_shared<Quad>(c.width, c.height, c.color));
         fill->setPosition(c.x, c.y);
         fill->setAlpha(c.alpha);
-        // A second colour in the same frame takes a tile of its own.
+        // A second fill in the same frame.
         auto dim = stage().addChild(std::make_shared<Quad>(200, 150, 0x000000));
         dim->setPosition(380.5f, 400.5f);
         dim->setAlpha(0.3f);
         r.setKeepsCopies(false);
         const auto direct = frame();
-        EXPECT_EQ(r.tiledFills(), 0);
+        EXPECT_EQ(r.screenFills(), 0);
         r.setKeepsCopies(true);
-        const auto tiled = frame();
-        EXPECT_EQ(r.tiledFills(), c.tiled + 1);
+        const auto ours = frame();
+        EXPECT_EQ(r.screenFills(), c.ours + 1);
         int differ = 0, changed = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                Px p = at(tiled, w, x, y), q = at(direct, w, x, y);
-                // Rounding: SDL's fill and its copy with one alpha round the blend apart.
+                Px p = at(ours, w, x, y), q = at(direct, w, x, y);
+                // Rounding: SDL's fill rounds the blend its own way.
                 differ += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2;
             }
         EXPECT_EQ(differ, 0);
@@ -749,8 +749,61 @@ TEST_F(RenderTest, LargeTranslucentFillsLookLikeSDLsOwnFills) {
         holder->removeFromParent();
         const auto without = frame();
         for (int y = 0; y < h; y += 7)
-            for (int x = 0; x < w; x += 7) changed += at(without, w, x, y).r != at(tiled, w, x, y).r;
-        EXPECT_GT(changed, 100);
+            for (int x = 0; x < w; x += 7) changed += at(without, w, x, y).r != at(ours, w, x, y).r;
+        if (c.width > 7) {
+            EXPECT_GT(changed, 100);
+        }
+    }
+}
+
+TEST_F(RenderTest, AStretchedPictureOfOneColourIsFilledAndLooksAsSDLsScaledCopy) {
+    constexpr int w = 320, h = 260;
+    window = headlessWindow(w, h);
+    auto& r = window->renderer();
+    struct Case {
+        const char* what;
+        std::uint32_t argb, tint;
+        float alpha;
+        bool oneColour;
+    } cases[] = {
+        {"a window's translucent black middle", 0xC7000000, 0xFFFFFF, 1, true},
+        {"tinted and fading", 0xFF3366CC, 0x80FF40, 0.45f, true},
+        {"half transparent and fading", 0x80F0A020, 0xFFFFFF, 0.7f, true},
+        {"one pixel apart: a picture", 0xC7000000, 0xFFFFFF, 1, false},
+    };
+    std::size_t looked = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage().removeChildren();
+        stage().addChild(std::make_shared<Image>(patterned(w, h, 5)));
+        std::vector<std::uint8_t> px(40 * 30 * 4);
+        for (std::size_t i = 0; i < px.size(); i += 4) {
+            px[i] = static_cast<std::uint8_t>(c.argb >> 16);
+            px[i + 1] = static_cast<std::uint8_t>(c.argb >> 8);
+            px[i + 2] = static_cast<std::uint8_t>(c.argb);
+            px[i + 3] = static_cast<std::uint8_t>(c.argb >> 24);
+        }
+        if (!c.oneColour) px[(15 * 40 + 20) * 4] ^= 0x40;
+        auto img = stage().addChild(std::make_shared<Image>(Texture::fromPixels(40, 30, px.data())));
+        // Stretched well past the frame's right edge.
+        img->setPosition(17.4f, 9.7f);
+        img->setScaleX(8.3f);
+        img->setScaleY(6.1f);
+        img->setColor(c.tint);
+        img->setAlpha(c.alpha);
+        r.setKeepsCopies(false);
+        const auto direct = frame();
+        r.setKeepsCopies(true);
+        const auto ours = frame();
+        EXPECT_EQ(r.screenFills(), c.oneColour ? 1 : 0);
+        EXPECT_EQ(r.uniformPictures(), ++looked);
+        int differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Px p = at(ours, w, x, y), q = at(direct, w, x, y);
+                differ += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2;
+            }
+        EXPECT_EQ(differ, 0);
     }
 }
 
@@ -779,7 +832,7 @@ TEST_F(RenderTest, ALargeKeptCopyFadingInLooksLikeTheDirectCopyAtEveryStep) {
         SCOPED_TRACE(steps[i]);
         img->setAlpha(steps[i]);
         const auto faded = frame();
-        EXPECT_EQ(r.fadedCopies(), steps[i] < 1 ? 1 : 0);
+        EXPECT_EQ(r.screenCopies(), 1);
         int differ = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -788,10 +841,6 @@ TEST_F(RenderTest, ALargeKeptCopyFadingInLooksLikeTheDirectCopyAtEveryStep) {
             }
         EXPECT_EQ(differ, 0);
     }
-    // A fade over: its faded picture goes, the copy stays.
-    for (std::uint64_t i = 0; i <= 31; ++i) frame();
-    EXPECT_EQ(r.fadedCopies(), 0);
-    EXPECT_GE(r.keptCopies(), 1u);
 }
 
 TEST_F(RenderTest, KeptCopiesOfScaledAndTurnedPicturesLookLikeDirectCopies) {

@@ -105,10 +105,12 @@ public:
     // Off: every copy and fill is drawn directly with SDL's own call (to compare the two).
     void setKeepsCopies(bool on);
     int copiesMade() const { return copiesMade_; }
-    // Translucent fills of the last frame drawn from solid tiles (see fillByTiles).
-    int tiledFills() const { return tiledFills_; }
-    // Kept copies of the last frame drawn from their faded pictures (see drawFaded).
-    int fadedCopies() const { return fadedCopies_; }
+    // Translucent fills and kept copies of the last frame blended into the software renderer's
+    // screen by the renderer itself (see fillOnScreen, copyOnScreen).
+    int screenFills() const { return screenFills_; }
+    int screenCopies() const { return screenCopies_; }
+    // Pictures found to be one colour all over, drawn as fills when stretched (see uniformColour).
+    std::size_t uniformPictures() const { return uniform_.size(); }
     // Flattened sprites drawn again this frame are counted: past a few, a sprite is drawn as its
     // children this once, so that a hand of cards shown at once spreads its first drawings over
     // some frames. False when this one must wait.
@@ -121,7 +123,7 @@ public:
     static constexpr std::uint64_t kFlatKeepFrames = 30;
     // Flattened pictures that hold pixels now.
     std::size_t flattenedPictures() const { return flats_.size(); }
-    void resetCounters() { drawCalls_ = geometryCalls_ = hidden_ = cacheRedraws_ = copiesMade_ = tiledFills_ = fadedCopies_ = 0; }
+    void resetCounters() { drawCalls_ = geometryCalls_ = hidden_ = cacheRedraws_ = copiesMade_ = screenFills_ = screenCopies_ = 0; }
 
     // Cached drawings (tilted Sprite3Ds, filters, masks) bracket their redraw with these: between
     // them every drawn object that does not report its changes (tracksChanges) is noted, so that
@@ -149,14 +151,33 @@ private:
                   float alpha, std::uint32_t color, bool smoothing);
     void dropUnusedCopies();
     void dropUnusedFlattened();
-    // A large translucent solid fill on the software renderer's screen (a window's shade), drawn
-    // as 1:1 copies of a kept opaque tile of its colour with the fill's alpha: SDL blends a fill
-    // pixel by pixel, a copy with one alpha for the whole picture it does several times faster.
-    // False when it must be filled directly.
-    bool fillByTiles(const SDL_FRect& r, SDL_Color c);
-    struct SolidTile {
-        std::uint32_t rgb = 0;
-        std::shared_ptr<TextureRoot> tex;
+    // The software renderer's screen as pixels to blend into, cut to the screen's clip; false
+    // while drawing into a target, on other renderers, or when the window's pixels are not those
+    // SDL draws into. SDL's queued drawing is done first.
+    struct ScreenArea {
+        std::uint32_t* pixels = nullptr;
+        int pitch = 0;  // in pixels
+        SDL_Rect clip{};
+    };
+    bool screenArea(ScreenArea& out);
+    // A translucent solid fill of the screen (a window's shade), blended here: SDL's software
+    // renderer blends a fill one pixel at a time. The pixels are those SDL would fill. False when
+    // it must be filled by SDL.
+    bool fillOnScreen(const SDL_FRect& r, SDL_Color c);
+    // Whether the pixels `src` of `root` are all one colour (a window's stretched middle), which
+    // is then returned (ARGB). Found once per picture and kept.
+    bool uniformColour(TextureRoot& root, const SDL_Rect& src, std::uint32_t& argb);
+    struct UniformKey {
+        std::uint64_t root = 0;
+        int x = 0, y = 0, w = 0, h = 0;
+        bool operator==(const UniformKey&) const = default;
+    };
+    struct UniformKeyHash {
+        std::size_t operator()(const UniformKey& k) const;
+    };
+    struct Uniformity {
+        bool uniform = false;
+        std::uint32_t argb = 0;
         std::uint64_t lastFrame = 0;
     };
     struct CopyKey {
@@ -172,26 +193,23 @@ private:
     struct CopyKeyHash {
         std::size_t operator()(const CopyKey& k) const;
     };
+    // A copy is made as an SDL texture; once drawn on the screen (or made turned) it is held as
+    // its pixels instead, and made a texture again only if it is drawn into a target.
     struct KeptCopy {
         std::shared_ptr<TextureRoot> tex;
         int width = 0, height = 0;     // pixels
         int offsetX = 0, offsetY = 0;  // where the copy's rectangle lies in it
         std::uint64_t lastFrame = 0;
-        std::uint64_t madeFrame = 0;
-        // While it fades (see drawFaded): its pixels read back, and a picture of them with the
-        // fade written into their alpha.
         std::vector<std::uint32_t> pixels;
-        std::shared_ptr<TextureRoot> faded;
-        std::uint8_t fadedAlpha = 255;
         bool unreadable = false;
-        std::uint64_t lastFaded = 0;
     };
-    // A large kept copy drawn at an alpha below full. SDL's blitter has a fast path for a
-    // picture's own alpha and one for a single alpha over a whole opaque picture, none for both,
-    // so a fading picture with soft edges (a window fading in) costs several times a plain copy:
-    // its fade is written into the alpha of a picture of its own, copied plainly. False when the
-    // copy must be drawn with the alpha set on it.
-    bool drawFaded(KeptCopy& k, const SDL_Rect& out, std::uint8_t alpha);
+    // Its pixels read back from its texture (which then goes); false when SDL cannot.
+    bool readCopy(KeptCopy& k);
+    // Its texture, made from its pixels when it has none; null when SDL cannot.
+    TextureRoot* copyTexture(KeptCopy& k);
+    // A kept copy drawn on the screen from its pixels, with `alpha` over them: SDL's blitter has
+    // no fast path for a picture's own alpha under an alpha set on the copy.
+    bool copyOnScreen(KeptCopy& k, const SDL_Rect& out, std::uint8_t alpha);
     struct SeenCopy {
         CopyKey key;
         std::uint64_t frame = 0;
@@ -225,12 +243,15 @@ private:
     std::vector<SeenCopy> seen_;  // a small hashed table: copies drawn lately that are not kept
     std::size_t copyPixels_ = 0;
     int copiesMade_ = 0;
-    int tiledFills_ = 0;
-    int fadedCopies_ = 0;
+    int screenFills_ = 0;
+    int screenCopies_ = 0;
     int flatDrawings_ = 0;
-    int fadedMade_ = 0;
     std::vector<std::weak_ptr<TextureRoot>> flats_;
-    std::vector<SolidTile> tiles_;
+    std::unordered_map<UniformKey, Uniformity, UniformKeyHash> uniform_;
+    // The window surface checked to be what SDL draws the screen into, and the answer.
+    SDL_Surface* checkedSurface_ = nullptr;
+    int checkedW_ = 0, checkedH_ = 0;
+    bool surfaceOk_ = false;
 };
 
 }  // namespace display
