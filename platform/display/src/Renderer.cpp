@@ -322,6 +322,14 @@ void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Re
             ++drawCalls_;
             return;
         }
+        // A target drawn again for every frame (a tilted zone's piece) fading at 1:1: its pixels
+        // read back and blended here cost less than SDL's copy with an alpha set on it.
+        if (software_ && keepCopies_ && oneToOne && alpha < 1 && color == 0xFFFFFF && mode == SDL_BLENDMODE_BLEND &&
+            root.isTarget && !root.newSerialPerDrawing && static_cast<int>(dst.w) == srcPx.w &&
+            static_cast<int>(dst.h) == srcPx.h && blendTargetOnScreen(root, srcPx, dst, toColor(0, alpha).a)) {
+            ++drawCalls_;
+            return;
+        }
         applyState(root, alpha, color, smoothing, mode);
         if (upright)
             SDL_RenderCopyF(sdl_, root.tex, &srcPx, &dst);
@@ -443,6 +451,25 @@ bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect&
     if (!t) return false;
     applyState(*t, alpha, 0xFFFFFF, false, SDL_BLENDMODE_BLEND);
     SDL_RenderCopy(sdl_, t->tex, &whole, &out);
+    return true;
+}
+
+bool Renderer::blendTargetOnScreen(TextureRoot& root, const SDL_Rect& src, const SDL_FRect& dst, std::uint8_t alpha) {
+    ScreenArea screen;
+    if (!screenArea(screen)) return false;
+    // SDL's 1:1 copy lands at the rectangle's whole pixels.
+    SDL_Rect out{static_cast<int>(dst.x), static_cast<int>(dst.y), src.w, src.h}, r;
+    if (!SDL_IntersectRect(&out, &screen.clip, &r)) return true;
+    // Only what shows is read.
+    SDL_Rect part{src.x + (r.x - out.x), src.y + (r.y - out.y), r.w, r.h};
+    scratchPixels_.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
+    pushTarget(root);
+    int read = SDL_RenderReadPixels(sdl_, &part, SDL_PIXELFORMAT_ARGB8888, scratchPixels_.data(), r.w * 4);
+    popTarget();
+    if (read != 0) return false;
+    screenblend::copy(screen.pixels + static_cast<std::ptrdiff_t>(r.y) * screen.pitch + r.x, screen.pitch,
+                      scratchPixels_.data(), r.w, r.w, r.h, alpha);
+    ++screenCopies_;
     return true;
 }
 

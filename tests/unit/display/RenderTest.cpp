@@ -807,6 +807,36 @@ TEST_F(RenderTest, AStretchedPictureOfOneColourIsFilledAndLooksAsSDLsScaledCopy)
     }
 }
 
+TEST_F(RenderTest, AFadingChildOfATiltedZoneIsBlendedAsSDLWouldBlendIt) {
+    constexpr int w = 200, h = 160;
+    window = headlessWindow(w, h);
+    auto& r = window->renderer();
+    stage().addChild(std::make_shared<Image>(patterned(w, h, 2)));
+    auto tilt = stage().addChild(std::make_shared<Sprite3D>());
+    auto card = tilt->addChild(std::make_shared<Image>(patterned(90, 120, 4)));
+    card->setAlpha(0.45f);
+    auto other = tilt->addChild(std::make_shared<Image>(patterned(40, 40, 6)));
+    other->setPosition(70, 20);
+    other->setAlpha(0.8f);
+    tilt->setPivot(60, 60);
+    tilt->setPosition(100, 80);
+    tilt->setFocalLength(300);
+    tilt->setRotationX(0.45f);
+    r.setKeepsCopies(false);
+    const auto direct = frame();
+    r.setKeepsCopies(true);
+    const auto ours = frame();
+    // Each child's piece lies at 1:1 on the screen with the child's alpha.
+    EXPECT_EQ(r.screenCopies(), 2);
+    int differ = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Px p = at(ours, w, x, y), q = at(direct, w, x, y);
+            differ += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2;
+        }
+    EXPECT_EQ(differ, 0);
+}
+
 TEST_F(RenderTest, ALargeKeptCopyFadingInLooksLikeTheDirectCopyAtEveryStep) {
     constexpr int w = 320, h = 280;
     window = headlessWindow(w, h);

@@ -203,6 +203,9 @@ private:
         std::vector<std::uint32_t> pixels;
         bool unreadable = false;
     };
+    // `src` of a render target drawn at 1:1 onto the screen at `dst` with `alpha`, from its pixels
+    // read back; false when it must be drawn by SDL.
+    bool blendTargetOnScreen(TextureRoot& root, const SDL_Rect& src, const SDL_FRect& dst, std::uint8_t alpha);
     // Its pixels read back from its texture (which then goes); false when SDL cannot.
     bool readCopy(KeptCopy& k);
     // Its texture, made from its pixels when it has none; null when SDL cannot.
@@ -229,6 +232,7 @@ private:
     std::unordered_set<TextureRoot*> roots_;
     std::vector<SDL_Vertex> scratchVerts_;
     std::vector<int> scratchIdx_;
+    std::vector<std::uint32_t> scratchPixels_;
     int drawCalls_ = 0, geometryCalls_ = 0, hidden_ = 0, cacheRedraws_ = 0;
     // The frame's occluder and its ancestors; objects drawn before it are left out.
     const DisplayObject* occluder_ = nullptr;
