@@ -26,8 +26,10 @@ constexpr std::size_t kCopyPixelBudget = std::size_t{8} << 20;
 // copyOnScreen), SDL's way costs several times as much.
 constexpr int kFadingCopyMinPixels = 128 * 128;
 constexpr std::size_t kSeenSlots = 512;
-// Stretched pictures at least this large on the screen are looked at once for being one colour;
-// at most this many answers are kept.
+// Drawn this many times in one frame, a copy is kept at once.
+constexpr int kSameFrameTimes = 3;
+// Pictures stretched to at least twice their area and this large on the screen are looked at once
+// for being one colour; at most this many answers are kept.
 constexpr int kUniformMinPixels = 128 * 128;
 constexpr std::size_t kUniformKept = 256;
 
@@ -301,7 +303,8 @@ void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Re
         // Stretched and one colour all over (a window's middle): a fill of that colour.
         if (software_ && keepCopies_ && mode == SDL_BLENDMODE_BLEND && upright && !oneToOne &&
             targets_.size() == 1 && !root.isTarget && dst.w >= 1 && dst.h >= 1 &&
-            static_cast<double>(dst.w) * dst.h >= kUniformMinPixels) {
+            static_cast<double>(dst.w) * dst.h >= kUniformMinPixels &&
+            static_cast<double>(dst.w) * dst.h >= 2.0 * srcPx.w * srcPx.h) {
             std::uint32_t argb = 0;
             if (uniformColour(root, srcPx, argb)) {
                 // SDL's own order: the colour and the alpha set on the copy first, then the blend.
@@ -385,12 +388,17 @@ bool Renderer::drawCopy(TextureRoot& root, const SDL_Rect& src, const SDL_FRect&
     auto it = copies_.find(key);
     if (it == copies_.end()) {
         SeenCopy& seen = seen_[CopyKeyHash{}(key) % seen_.size()];
-        // Seen in the frame before: a copy that moves from frame to frame is never kept. (Twice in
-        // one frame says nothing: a cached drawing draws its subtree again.)
-        if (seen.key == key && seen.frame == frame_) return false;
-        bool again = seen.key == key && seen.frame + 1 == frame_;
-        seen = {key, frame_};
-        if (!again || copiesMade_ >= kCopiesPerFrame) return false;
+        // Seen in the frame before: a copy that moves from frame to frame is never kept. Twice in
+        // one frame says nothing (a cached drawing draws its subtree again); three times is a pile
+        // of the same picture (the backs of a deck, the faces' backgrounds of a hand turned up).
+        if (seen.key == key && seen.frame == frame_) {
+            if (++seen.times < kSameFrameTimes) return false;
+        } else {
+            bool again = seen.key == key && seen.frame + 1 == frame_;
+            seen = {key, frame_, 1};
+            if (!again) return false;
+        }
+        if (copiesMade_ >= kCopiesPerFrame) return false;
         // The copy is drawn with SDL's own call into a transparent target, whole pixels away from
         // where it goes on the screen, so what lands there is the same.
         int w = iw, h = ih, ox = 0, oy = 0;

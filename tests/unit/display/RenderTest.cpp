@@ -468,6 +468,17 @@ TexturePtr patterned(int w, int h, int seed) {
     return Texture::fromPixels(w, h, px.data());
 }
 
+// Pixels of two frames w pixels wide whose colours differ by more than 2 levels in a channel.
+int differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int w, int h) {
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Px p = at(a, w, x, y), q = at(b, w, x, y);
+            n += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2;
+        }
+    return n;
+}
+
 }  // namespace
 
 TEST_F(RenderTest, ATiltedSpriteDrawsEachChildApartAsTheWholeContentWouldShow) {
@@ -736,14 +747,9 @@ TEST_F(RenderTest, LargeTranslucentFillsLookLikeSDLsOwnFills) {
         r.setKeepsCopies(true);
         const auto ours = frame();
         EXPECT_EQ(r.screenFills(), c.ours + 1);
-        int differ = 0, changed = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                Px p = at(ours, w, x, y), q = at(direct, w, x, y);
-                // Rounding: SDL's fill rounds the blend its own way.
-                differ += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2;
-            }
-        EXPECT_EQ(differ, 0);
+        // Rounding: SDL's fill rounds the blend its own way.
+        EXPECT_EQ(differing(ours, direct, w, h), 0);
+        int changed = 0;
         // And the fill shows where it should: blended over the picture, only inside the clip.
         r.setKeepsCopies(true);
         holder->removeFromParent();
@@ -797,13 +803,7 @@ TEST_F(RenderTest, AStretchedPictureOfOneColourIsFilledAndLooksAsSDLsScaledCopy)
         const auto ours = frame();
         EXPECT_EQ(r.screenFills(), c.oneColour ? 1 : 0);
         EXPECT_EQ(r.uniformPictures(), ++looked);
-        int differ = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                Px p = at(ours, w, x, y), q = at(direct, w, x, y);
-                differ += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2;
-            }
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(differing(ours, direct, w, h), 0);
     }
 }
 
@@ -828,13 +828,34 @@ TEST_F(RenderTest, AFadingChildOfATiltedZoneIsBlendedAsSDLWouldBlendIt) {
     const auto ours = frame();
     // Each child's piece lies at 1:1 on the screen with the child's alpha.
     EXPECT_EQ(r.screenCopies(), 2);
-    int differ = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            Px p = at(ours, w, x, y), q = at(direct, w, x, y);
-            differ += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2;
+    EXPECT_EQ(differing(ours, direct, w, h), 0);
+}
+
+TEST_F(RenderTest, APileOfTheSameScaledPictureIsKeptAsACopyInItsFirstFrame) {
+    constexpr int w = 200, h = 160;
+    window = headlessWindow(w, h);
+    auto& r = window->renderer();
+    struct Case {
+        int times;
+        std::size_t kept;  // copies kept after the first frame
+    } cases[] = {{2, 0}, {3, 1}, {6, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.times);
+        stage().removeChildren();
+        stage().addChild(std::make_shared<Image>(patterned(w, h, 1)));
+        auto back = patterned(60, 80, 8);
+        for (int i = 0; i < c.times; ++i) {
+            auto card = stage().addChild(std::make_shared<Image>(back));
+            card->setPosition(10.0f + 20 * i, 12.0f + 3 * i);
+            card->setScale(0.83f);
         }
-    EXPECT_EQ(differ, 0);
+        r.setKeepsCopies(false);
+        const auto direct = frame();
+        r.setKeepsCopies(true);
+        const auto ours = frame();
+        EXPECT_EQ(r.keptCopies(), c.kept);
+        EXPECT_EQ(differing(ours, direct, w, h), 0);
+    }
 }
 
 TEST_F(RenderTest, ALargeKeptCopyFadingInLooksLikeTheDirectCopyAtEveryStep) {
@@ -863,13 +884,7 @@ TEST_F(RenderTest, ALargeKeptCopyFadingInLooksLikeTheDirectCopyAtEveryStep) {
         img->setAlpha(steps[i]);
         const auto faded = frame();
         EXPECT_EQ(r.screenCopies(), 1);
-        int differ = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                Px p = at(faded, w, x, y), q = at(direct[i], w, x, y);
-                differ += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2;
-            }
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(differing(faded, direct[i], w, h), 0);
     }
 }
 

@@ -216,6 +216,7 @@ private:
     struct SeenCopy {
         CopyKey key;
         std::uint64_t frame = 0;
+        int times = 0;  // drawn in that frame
     };
 
     struct TargetState {
