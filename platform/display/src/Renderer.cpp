@@ -300,9 +300,10 @@ void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Re
         // (copyOnScreen).
         bool fadingLarge = alpha < 1 && targets_.size() == 1 &&
                            static_cast<long long>(srcPx.w) * srcPx.h >= kFadingCopyMinPixels;
+        // The software renderer's own ways with a blended copy (kept copies, blending on the screen).
+        const bool ours = software_ && keepCopies_ && mode == SDL_BLENDMODE_BLEND;
         // Stretched and one colour all over (a window's middle): a fill of that colour.
-        if (software_ && keepCopies_ && mode == SDL_BLENDMODE_BLEND && upright && !oneToOne &&
-            targets_.size() == 1 && !root.isTarget && dst.w >= 1 && dst.h >= 1 &&
+        if (ours && upright && !oneToOne && targets_.size() == 1 && !root.isTarget && dst.w >= 1 && dst.h >= 1 &&
             static_cast<double>(dst.w) * dst.h >= kUniformMinPixels &&
             static_cast<double>(dst.w) * dst.h >= 2.0 * srcPx.w * srcPx.h) {
             std::uint32_t argb = 0;
@@ -319,17 +320,16 @@ void Renderer::drawTexturePart(TextureRoot& root, const SDL_FRect& src, const Re
                 }
             }
         }
-        if (software_ && keepCopies_ && mode == SDL_BLENDMODE_BLEND && (!root.isTarget || root.newSerialPerDrawing) &&
-            (!oneToOne || fadingLarge) &&
+        if (ours && (!root.isTarget || root.newSerialPerDrawing) && (!oneToOne || fadingLarge) &&
             drawCopy(root, srcPx, dst, angle, flip, alpha, color, smoothing)) {
             ++drawCalls_;
             return;
         }
         // A target drawn again for every frame (a tilted zone's piece) fading at 1:1: its pixels
         // read back and blended here cost less than SDL's copy with an alpha set on it.
-        if (software_ && keepCopies_ && oneToOne && alpha < 1 && color == 0xFFFFFF && mode == SDL_BLENDMODE_BLEND &&
-            root.isTarget && !root.newSerialPerDrawing && static_cast<int>(dst.w) == srcPx.w &&
-            static_cast<int>(dst.h) == srcPx.h && blendTargetOnScreen(root, srcPx, dst, toColor(0, alpha).a)) {
+        if (ours && oneToOne && alpha < 1 && color == 0xFFFFFF && root.isTarget && !root.newSerialPerDrawing &&
+            static_cast<int>(dst.w) == srcPx.w && static_cast<int>(dst.h) == srcPx.h &&
+            blendTargetOnScreen(root, srcPx, dst, toColor(0, alpha).a)) {
             ++drawCalls_;
             return;
         }

@@ -19,22 +19,15 @@ inline std::uint32_t floor255(std::uint32_t v) {
     return (v + 1 + (v >> 8)) >> 8;
 }
 
-// A fill: the blend rounded, as SDL's fill is within a level.
-inline std::uint32_t fillPixel(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
-    const std::uint32_t ia = 255 - a;
-    std::uint32_t out = div255(255 * a + (d >> 24) * ia) << 24;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= div255(((s >> shift) & 255) * a + ((d >> shift) & 255) * ia) << shift;
-    return out;
-}
-
-// A copy: the blend rounded down, as SDL's blended copy with an alpha set on it rounds (it rounds
+// The blend of one pixel, each channel divided by `div`: rounded for a fill, as SDL's fill is within
+// a level; rounded down for a copy, as SDL's blended copy with an alpha set on it rounds (it rounds
 // down the two products apart: at most a level below this).
-inline std::uint32_t copyPixel(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
+template <std::uint32_t (*div)(std::uint32_t)>
+inline std::uint32_t blendPixel(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
     const std::uint32_t ia = 255 - a;
-    std::uint32_t out = floor255(255 * a + (d >> 24) * ia) << 24;
+    std::uint32_t out = div(255 * a + (d >> 24) * ia) << 24;
     for (int shift = 0; shift < 24; shift += 8)
-        out |= floor255(((s >> shift) & 255) * a + ((d >> shift) & 255) * ia) << shift;
+        out |= div(((s >> shift) & 255) * a + ((d >> shift) & 255) * ia) << shift;
     return out;
 }
 
@@ -48,7 +41,7 @@ inline __m128i floor255x8(__m128i v) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)), 8);
 }
 
-// Two pixels widened to 16 bits a channel: copyPixel, a broadcast over each pixel's channels.
+// Two pixels widened to 16 bits a channel: blendPixel<floor255>, a broadcast over each pixel's channels.
 inline __m128i copy2(__m128i s16, __m128i d16, __m128i a16) {
     const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a16);
     return floor255x8(_mm_add_epi16(_mm_mullo_epi16(s16, a16), _mm_mullo_epi16(d16, ia)));
@@ -85,7 +78,7 @@ void fill(std::uint32_t* dst, int dstPitch, int w, int h, std::uint32_t rgb, std
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(lo, hi));
         }
 #endif
-        for (; x < w; ++x) row[x] = fillPixel(s, row[x], alpha);
+        for (; x < w; ++x) row[x] = blendPixel<div255>(s, row[x], alpha);
     }
 }
 
@@ -130,7 +123,7 @@ void copy(std::uint32_t* dst, int dstPitch, const std::uint32_t* src, int srcPit
             const std::uint32_t s = in[x];
             const std::uint32_t a = alpha == 255 ? s >> 24 : floor255((s >> 24) * alpha);
             if (a == 0) continue;
-            out[x] = a == 255 ? s : copyPixel(s, out[x], a);
+            out[x] = a == 255 ? s : blendPixel<floor255>(s, out[x], a);
         }
     }
 }
