@@ -103,6 +103,9 @@ float Label::textWidth() const {
 float Label::textHeight() const {
     return static_cast<float>(layout().layout.height);
 }
+int Label::missingGlyphs() const {
+    return layout().layout.missing;
+}
 int Label::numLines() const {
     return static_cast<int>(layout().layout.lines.size());
 }

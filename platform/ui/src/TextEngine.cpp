@@ -22,8 +22,19 @@ void setDirection(TTF_Font* f, bool rtl, bool hebrew) {
 
 struct Fonts {
     TTF_Font* main = nullptr;
-    TTF_Font* rtl = nullptr;  // may be null
+    TTF_Font* rtl = nullptr;       // may be null
+    TTF_Font* fallback = nullptr;  // the default family's face; may be null
 };
+
+// Characters that draw nothing of their own: no font needs a glyph for them.
+bool drawsNothing(char32_t c) {
+    return c < 0x20 || c == ' ' || c == 0xA0 || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+}
+
+bool provides(TTF_Font* f, char32_t c) {
+    return f && (drawsNothing(c) || TTF_GlyphIsProvided32(f, c));
+}
 
 bool providesAll(TTF_Font* f, const std::vector<char32_t>& cps, std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i)
@@ -44,21 +55,59 @@ bool runIsHebrew(const std::string& text) {
     return false;
 }
 
+// The face that draws the word [from, to) of a run whose own face is `own`: that face when it has
+// every glyph; otherwise the first of the others that has them all, so a word never mixes faces;
+// failing that, `own` (a missing glyph shows as its box).
+TTF_Font* faceForWord(const Fonts& fonts, TTF_Font* own, const std::vector<char32_t>& cps, std::size_t from,
+                      std::size_t to) {
+    auto all = [&](TTF_Font* f) {
+        for (std::size_t i = from; i < to; ++i)
+            if (!provides(f, cps[i])) return false;
+        return true;
+    };
+    if (all(own)) return own;
+    for (TTF_Font* f : {fonts.main, fonts.rtl, fonts.fallback})
+        if (f && f != own && all(f)) return f;
+    return own;
+}
+
 // One visual line from a logical range: runs of one embedding level, ordered for display. Each
-// run keeps its logical text; HarfBuzz shapes and lays it out in the run's direction.
+// run keeps its logical text; HarfBuzz shapes and lays it out in the run's direction. A run is
+// split where a word needs another face than the run's (a currency sign the Arabic face lacks).
 TextLine buildLine(const Fonts& fonts, const BidiParagraph& para, const std::vector<char32_t>& cps,
                    std::size_t from, std::size_t to) {
     TextLine line;
     if (from >= to) return line;
     for (const BidiRun& r : para.lineRuns(from, to)) {
-        TextRun run;
-        run.rtl = r.rtl();
-        run.text = encodeUtf8(cps, r.begin, r.end);
-        run.font = fonts.main;
-        if (run.rtl && fonts.rtl && !providesAll(fonts.main, cps, r.begin, r.end)) run.font = fonts.rtl;
-        run.width = measureRun(run, run.rtl && runIsHebrew(run.text));
-        line.width += run.width;
-        line.runs.push_back(std::move(run));
+        TTF_Font* own = fonts.main;
+        if (r.rtl() && fonts.rtl && !providesAll(fonts.main, cps, r.begin, r.end)) own = fonts.rtl;
+        // Logical pieces of one face each; spaces go with the word before them.
+        std::vector<TextRun> pieces;
+        std::size_t i = r.begin;
+        while (i < r.end) {
+            std::size_t wordEnd = i;
+            while (wordEnd < r.end && cps[wordEnd] == ' ') ++wordEnd;
+            while (wordEnd < r.end && cps[wordEnd] != ' ') ++wordEnd;
+            TTF_Font* face = faceForWord(fonts, own, cps, i, wordEnd);
+            if (pieces.empty() || pieces.back().font != face) {
+                TextRun piece;
+                piece.rtl = r.rtl();
+                piece.font = face;
+                pieces.push_back(std::move(piece));
+            }
+            for (std::size_t k = i; k < wordEnd; ++k) {
+                if (!provides(face, cps[k])) ++line.missing;
+            }
+            pieces.back().text += encodeUtf8(cps, i, wordEnd);
+            i = wordEnd;
+        }
+        // A right-to-left run's pieces stand in reverse order on the line.
+        if (r.rtl()) std::reverse(pieces.begin(), pieces.end());
+        for (TextRun& run : pieces) {
+            run.width = measureRun(run, run.rtl && runIsHebrew(run.text));
+            line.width += run.width;
+            line.runs.push_back(std::move(run));
+        }
     }
     return line;
 }
@@ -100,8 +149,9 @@ std::vector<BidiRun> BidiParagraph::lineRuns(std::size_t from, std::size_t to) c
     std::vector<FriBidiLevel> levels(levels_.begin(), levels_.end());
     std::vector<FriBidiCharType> types(types_.begin(), types_.end());
     const FriBidiParType base = baseRtl_ ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
-    [[maybe_unused]] const FriBidiLevel reordered = fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), static_cast<FriBidiStrIndex>(to - from),
-                         static_cast<FriBidiStrIndex>(from - from_), base, levels.data(), nullptr, nullptr);
+    [[maybe_unused]] const FriBidiLevel reordered = fribidi_reorder_line(
+        FRIBIDI_FLAGS_DEFAULT, types.data(), static_cast<FriBidiStrIndex>(to - from),
+        static_cast<FriBidiStrIndex>(from - from_), base, levels.data(), nullptr, nullptr);
     int highest = 0, lowestOdd = 127;
     for (std::size_t i = from; i < to; ++i) {
         const int level = levels[i - from_];
@@ -198,6 +248,8 @@ TextLayout layoutText(FontRegistry& registry, const std::string& utf8, const Tex
     if (!fonts.main) return out;
     if (registry.hasFamily(registry.rtlFallbackFamily()))
         fonts.rtl = registry.font(registry.rtlFallbackFamily(), style.size, weight);
+    if (registry.hasFamily(registry.defaultFamily()) && registry.defaultFamily() != style.family)
+        fonts.fallback = registry.font(registry.defaultFamily(), style.size, weight);
     out.valid = true;
     out.ascent = TTF_FontAscent(fonts.main);
     out.descent = -TTF_FontDescent(fonts.main);
@@ -236,7 +288,10 @@ TextLayout layoutText(FontRegistry& registry, const std::string& utf8, const Tex
         if (end >= cps.size()) break;
         para = end + 1;
     }
-    for (auto& l : out.lines) out.width = std::max(out.width, l.width);
+    for (auto& l : out.lines) {
+        out.width = std::max(out.width, l.width);
+        out.missing += l.missing;
+    }
     out.height = static_cast<int>(out.lines.size()) * out.lineSkip;
     return out;
 }

@@ -24,6 +24,7 @@ struct TextRun {
 struct TextLine {
     std::vector<TextRun> runs;  // in visual order, left to right
     int width = 0;
+    int missing = 0;  // characters that no face of the line's runs has a glyph for
 };
 
 struct TextLayout {
@@ -34,6 +35,7 @@ struct TextLayout {
     int width = 0;       // the widest line
     int height = 0;      // lines x line skip (0 without text)
     bool valid = false;  // a font was found
+    int missing = 0;     // characters drawn as the missing-glyph box
 };
 
 struct TextStyle {

@@ -165,6 +165,26 @@ TEST_F(LabelTest, MixedDirectionKeepsLatinRunsLeftToRight) {
         EXPECT_EQ(cols[x], latinCols[x]) << x;
 }
 
+TEST_F(LabelTest, ASignTheRunsFaceLacksIsDrawnByAFaceThatHasIt) {
+    // In an Arabic price the lira sign joins the Arabic run, whose face has no such glyph; a
+    // condensed display face lacks it too. Each case reads with no missing-glyph box.
+    const struct {
+        const char* text;
+        const char* font;
+    } cases[] = {{"\u0634\u0631\u0627\u0621 : \u20BA29,99", "MyriadBold"},
+                 {"\u0634\u0631\u0627\u0621 : \u20BA29,99", "MyriadBoldCond"},
+                 {"\u20BA29,99", "AmCap"},
+                 {"Sat\u0131n al: \u20BA1.299,99", "MyriadBold"}};
+    for (const auto& c : cases) {
+        Label price(c.text, fmt(30, Align::Right, c.font));
+        EXPECT_EQ(price.missingGlyphs(), 0) << c.text << " in " << c.font;
+        EXPECT_GT(price.textWidth(), 0);
+    }
+    // A character no face has is counted.
+    Label unknown("\U0001F99C", fmt(30));
+    EXPECT_EQ(unknown.missingGlyphs(), 1);
+}
+
 TEST_F(LabelTest, UnknownFamilyFallsBackToTheDefault) {
     Label unknown("Merhaba", fmt(20, Align::Center, "NoSuchFont"));
     Label fallback("Merhaba", fmt(20, Align::Center, ui::FontRegistry::instance().defaultFamily()));

@@ -53,6 +53,8 @@ public:
     float textWidth() const;
     float textHeight() const;
     int numLines() const;
+    // Characters of the text that no face available to the label can draw (shown as boxes).
+    int missingGlyphs() const;
     // Where the text texture is drawn in the label's space.
     display::Rectangle textBounds() const;
     // A label that does not wrap centres its em box vertically: the line stands on the em box's
