@@ -1,5 +1,7 @@
 #include "components/BaseWindow.h"
 
+#include <algorithm>
+
 #include "components/BaseButton.h"
 #include "controllers/AdvertiseController.h"
 #include "controllers/AssetsController.h"
@@ -64,6 +66,43 @@ void BaseWindow::create() {
     draw();
     sizeBackground();
     drawAfterSizing();
+    fitOnScreen();
+}
+
+void BaseWindow::reserveOnScreen(const display::DisplayObject& obj) {
+    const display::Rectangle b = obj.getBounds(this);
+    reserved_ = reserved_ ? reserved_->united(b) : b;
+}
+
+void BaseWindow::fitOnScreen() {
+    // A window laid out by the screen's width grows taller than a wide phone's screen, and its
+    // banner reaches past the top: the whole window is then shrunk about the screen's centre so
+    // that all of it shows, a margin from the edges. The shade still covers the screen.
+    display::Rectangle all = reserved_.value_or(backgroundBounds());
+    for (const auto& child : children()) {
+        if (child->name() == "shade" || !child->visible()) continue;
+        // Still to animate in: counted where it ends (reserved), not where it starts.
+        if (!tween::tweensOf(child.get()).empty()) continue;
+        all = all.united(child->getBounds(this));
+    }
+    const display::Rectangle& screen = layout->visVP;
+    const float margin = static_cast<float>(layout->relHeight(FIT_MARGIN));
+    const display::Rectangle room{screen.x + margin, screen.y + margin, screen.width - 2 * margin,
+                                  screen.height - 2 * margin};
+    if (all.width <= 0 || all.height <= 0) return;
+    if (all.left() >= screen.left() && all.top() >= screen.top() && all.right() <= screen.right() &&
+        all.bottom() <= screen.bottom())
+        return;
+    const float k = std::min({1.0f, room.width / all.width, room.height / all.height});
+    setScaleX(k);
+    setScaleY(k);
+    setX(room.x + room.width / 2 - k * (all.x + all.width / 2));
+    setY(room.y + room.height / 2 - k * (all.y + all.height / 2));
+    if (auto shade = getChildByName("shade")) {
+        shade->setPosition((screen.x - x()) / k, (screen.y - y()) / k);
+        shade->setWidth(screen.width / k);
+        shade->setHeight(screen.height / k);
+    }
 }
 
 void BaseWindow::sizeBackground() {
@@ -225,10 +264,14 @@ std::shared_ptr<display::Image> BaseWindow::drawHeader(const std::string& texId,
                                     "MyriadBold");
         label->setName("headerLabel");
         label->setTouchable(false);
+        // A header's words in some languages are longer than its picture is wide.
+        fitText(*label);
         label->setPivot(label->boxWidth() / 2, label->boxHeight() / 2);
         label->setPosition(image->x(), image->y());
         addChild(label);
     }
+    reserveOnScreen(*image);
+    if (label) reserveOnScreen(*label);
     const tween::Vars grow{.delay = kHeaderDelay, .ease = tween::ease::elasticOut};
     if (label) addTween(tween::from(label, kHeaderGrow, {{"scaleX", 0}, {"scaleY", 0}}, grow));
     addTween(tween::from(image, kHeaderGrow, {{"scaleX", 0}, {"scaleY", 0}}, grow));
@@ -254,9 +297,12 @@ std::shared_ptr<display::Image> BaseWindow::drawBannerHeader(const std::string& 
     auto label = uiFactory->getLabel(labelText, kBannerTextSize, kBannerLabelWidth, kBannerLabelHeight, &bb,
                                      "MyriadBold", color);
     label->setName("bannerLabel");
+    fitText(*label);
     layout->setPosition(*label, kBannerLabelX, kBannerLabelY, &bb);
     addChild(label);
 
+    reserveOnScreen(*banner);
+    reserveOnScreen(*label);
     const double lift = layout->relHeight(kBannerSlide);
     for (const display::DisplayObjectPtr& obj :
          {display::DisplayObjectPtr(banner), display::DisplayObjectPtr(label)}) {
@@ -297,6 +343,7 @@ std::shared_ptr<BaseButton> BaseWindow::drawCloseBut() {
         },
         this);
     addChild(button);
+    reserveOnScreen(*button);
     addTween(tween::from(button, kHeaderGrow, {{"scaleX", 0}, {"scaleY", 0}},
                          {.delay = kHeaderDelay, .ease = tween::ease::elasticOut}));
     return button;
@@ -312,6 +359,7 @@ std::shared_ptr<display::Image> BaseWindow::drawMoneyPile(double height) {
                       static_cast<float>(bg.bottom() + kPileDown * pile->height()));
     pile->setTouchable(false);
     addChild(pile);
+    reserveOnScreen(*pile);
     addTween(tween::from(pile, kPileGrow, {{"scaleX", pile->scaleX() / 2}, {"scaleY", pile->scaleY() / 2}},
                          {.delay = kPileDelay, .ease = tween::ease::elasticOut}));
     return pile;

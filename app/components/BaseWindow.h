@@ -32,6 +32,8 @@ public:
     static constexpr double FADE_OUT_DELAY = 0.1;
     static constexpr double FADE_OUT = 0.25;
     static constexpr float SHADE_ALPHA = 0.8f;
+    // A window shrunk to fit the screen keeps this far from its edges (percent of its height).
+    static constexpr double FIT_MARGIN = 1;
 
     explicit BaseWindow(std::optional<display::Rectangle> layoutRect = std::nullopt, bool modal = true);
 
@@ -101,6 +103,9 @@ protected:
 
     // The background's bounds in the window's space.
     display::Rectangle backgroundBounds() const;
+    // Counts `obj`, where it stands now, in what must fit the screen: for what is placed after
+    // sizing and then animated in from elsewhere (the animation's start does not count).
+    void reserveOnScreen(const display::DisplayObject& obj);
 
     double TF_HEIGHT = 20;
     double TF_SIZE = 4;
@@ -119,12 +124,14 @@ protected:
 private:
     void sizeBackground();
     void encloseLateContent();
+    void fitOnScreen();
     void onFadeOutComplete();
 
     bool modal_;
     bool closeStarted_ = false;
     bool coinsAnnounced_ = false;
     bool sized_ = false;
+    std::optional<display::Rectangle> reserved_;
 };
 
 using BaseWindowPtr = std::shared_ptr<BaseWindow>;

@@ -25,6 +25,9 @@ void FbPromptWindow::draw() {
     auto text = uiFactory->getLabel(locale->getTranslation("T_FBLoginPrompt"), kTextSize, kTextWidth,
                                     kTextHeight, nullptr, "MyriadBold", 0xFFFFFF, "center", true);
     text->setName("promptText");
+    // The box grows to the lines the text takes in the player's language, so the buttons below
+    // never stand over its last line.
+    if (text->textHeight() > text->boxHeight()) text->setHeight(text->textHeight());
     addElement(text);
     addSpacer(1, 3);
 

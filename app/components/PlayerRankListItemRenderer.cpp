@@ -1,5 +1,6 @@
 #include "components/PlayerRankListItemRenderer.h"
 
+#include "components/BaseComponent.h"
 #include "components/ImageLoader.h"
 #include "constants/C_Color.h"
 #include "controllers/AssetsController.h"
@@ -62,6 +63,7 @@ void PlayerRankListItemRenderer::initialize() {
 
     name_ = label(kNameWidth, "left");
     name_->setName("name");
+    nameSize_ = name_->format().size;
     name_->setX(frame->x() + frame->width() + static_cast<float>(layoutCtrl->relWidth(1)));
     score_ = label(kScoreWidth, "right");
     score_->setName("score");
@@ -93,6 +95,10 @@ void PlayerRankListItemRenderer::commitData() {
     }
     rank_->setText(std::to_string(item->rank));
     name_->setText(item->name);
+    // A long name is drawn smaller to stay in its column; a row reused for a short one draws it
+    // at the full size again.
+    name_->setFontSize(nameSize_);
+    BaseComponent::fitText(*name_);
     if (item->rankType == "money") {
         score_->setText(StringUtil::addNumberCommas(item->money));
         scoreIcon_ = coinIcon_;

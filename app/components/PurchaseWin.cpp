@@ -52,8 +52,6 @@ void PurchaseWin::draw() {
 
 void PurchaseWin::drawAfterSizing() {
     drawBannerHeader(locale->getTranslation("T_PurchaseHeader"));
-    // The header's Turkish text is wider than the banner's label box.
-    if (auto* label = dynamic_cast<ui::Label*>(getChildByName("bannerLabel").get())) fitText(*label);
     drawChick();
     drawCloseBut();
 

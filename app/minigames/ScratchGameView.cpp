@@ -27,6 +27,7 @@ constexpr double kPrizeSize = 6, kPrizeHeight = 6, kPrizeWidth = 45, kPrizeGap =
 constexpr double kRows[] = {4.6, 17.5, 30.4, 43.4, 56.5, 69.8, 82.7, 95.7};
 constexpr double kOpenAllWidth = 20, kOpenAllHeight = 10, kOpenAllRight = 3, kOpenAllBottom = 2;
 constexpr double kOpenAllBack = 0.4;
+constexpr double kReplayGap = 2;  // between the pay table and "Replay", percent of the width
 constexpr int kPulse = 3, kWinPulse = 10;
 const display::Rectangle kTitlePlaque{6.67f, 10, 86.67f, 80};
 }  // namespace
@@ -181,7 +182,11 @@ void ScratchGameView::onCardOpen(ScratchCard& card) {
     }
     if (cardsOpened_ == static_cast<int>(cards_.size())) {
         playing_ = false;
-        showButtons(AppEvent::SCRATCH_GAME_REQ);
+        // The pay table fills the left side down to the bottom: "Replay" stands right of it.
+        std::optional<float> replayLeft;
+        if (auto panel = getChildByName("payTablePanel"))
+            replayLeft = panel->getBounds(this).right() + static_cast<float>(layout->relWidth(kReplayGap));
+        showButtons(AppEvent::SCRATCH_GAME_REQ, replayLeft);
     }
 }
 

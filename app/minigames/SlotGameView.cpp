@@ -113,6 +113,8 @@ void SlotGameView::drawPayTable(const display::Rectangle& backRect) {
         auto label = uiFactory->getLabel(std::to_string(prizes[n - 1 - i]), kPrizeSize, kPrizeWidth,
                                          kPrizeHeight, &backRect, "AmCap", 0xFFFFFF, "center");
         label->setName("prize" + std::to_string(i));
+        // Five digits are wider than the column of the pay table.
+        fitText(*label);
         layout->setPosition(*label, kPrizeLeft, kRows[i] - kPrizeRaise, &backRect);
         table->addChild(label);
     }

@@ -110,7 +110,7 @@ void BaseView::coverScreen(display::DisplayObject& picture) const {
     layout->verticalAlignMiddle(picture);
 }
 
-void BaseView::showButtons(const std::string& replayEventType) {
+void BaseView::showButtons(const std::string& replayEventType, std::optional<float> replayLeft) {
     auto lobbyBut = uiFactory->getButton(kMiniButWidth, kMiniButHeight, locale->getTranslation("T_Lobby"));
     lobbyBut->setName("lobbyBut");
     addChild(lobbyBut);
@@ -130,6 +130,7 @@ void BaseView::showButtons(const std::string& replayEventType) {
     replayBut->setName("replayBut");
     addChild(replayBut);
     layout->horizontalAlignLeft(*replayBut, nullptr, kMiniButSide);
+    if (replayLeft) replayBut->setX(*replayLeft);
     layout->verticalAlignBottom(*replayBut, nullptr, kReplayButBottom);
     replayBut->setAlpha(0);
     // Shown even when the next play would be free: the price decides.

@@ -50,7 +50,9 @@ public:
 
 protected:
     // The "Lobby" and "Replay" buttons at the end of a mini-game; "Replay" raises `replayEventType`.
-    void showButtons(const std::string& replayEventType);
+    // With `replayLeft` (stage units) the "Replay" button's left edge stands there instead of near
+    // the screen's left edge, for a screen whose left side holds what must stay readable.
+    void showButtons(const std::string& replayEventType, std::optional<float> replayLeft = std::nullopt);
     // The table's gift button: enabled once the gift countdown is complete, hidden when the gift
     // arrives (with a coin flight to the screen's corner).
     std::shared_ptr<BaseButton> drawGiftButton();
