@@ -116,6 +116,11 @@ void FriendsMenu::create() {
 
     setX(r.x + (r.width - barW) / 2);
     setY(r.y);
+    // The menu keeps the picture's 16:9 proportions; the wood itself runs across a wider screen.
+    if (r.width > barW) {
+        bar->setWidth(r.width);
+        bar->setX(-(r.width - barW) / 2);
+    }
     addTween(
         tween::from(shared_from_this(), SLIDE_IN, {{"y", r.y + r.height}}, {.ease = tween::ease::strongOut}));
 }

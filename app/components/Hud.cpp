@@ -84,6 +84,7 @@ void Hud::create() {
 
     // The wood runs across the whole bar; its height follows from its aspect.
     auto wood = assets->getImage("woodTop");
+    wood->setName("woodTop");
     layout->propWidthScale(*wood, r, 100);
     layout->horizontalAlignCenter(*wood, r);
     wood->setY(r->y);

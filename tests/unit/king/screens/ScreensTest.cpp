@@ -187,6 +187,14 @@ TEST_P(Screens, TheLobbyAndTheTierMenuFillTheScreenWithEveryControlOnIt) {
     expectCovers(lobby->findByName("background"), "the lobby's background");
     expectButtonsOnScreen(*lobby, "lobby");
     expectLabelsFit(*lobby, "lobby");
+    // The wooden bars at the top and the bottom run across the whole width.
+    for (const char* bar : {"woodTop", "woodBottom"}) {
+        auto* wood = lobby->findByName(bar);
+        ASSERT_TRUE(wood) << bar;
+        const Rectangle b = wood->getBounds(nullptr);
+        EXPECT_LE(b.x, 0) << bar << " at " << describe(b);
+        EXPECT_GE(b.x + b.width, a().stageRect().width) << bar << " at " << describe(b);
+    }
 
     press("playButton");
     a().advance(0.5);
