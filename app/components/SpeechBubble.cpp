@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controllers/LayoutController.h"
+#include "controllers/LocaleController.h"
 #include "controllers/UserInterfaceFactory.h"
 #include "display/SliceImage.h"
 #include "ui/Label.h"
@@ -53,6 +54,9 @@ void SpeechBubble::showText(const std::string& text) {
     label_->setAlpha(0);
     label_->setVisible(false);
     label_->setText(text);
+    // Arabic reads from the right: its lines start at the bubble's right side.
+    const bool rightToLeft = locale && locale->currentLocale() == "ar";
+    label_->setAlign(rightToLeft || mirror_ ? ui::Align::Right : ui::Align::Left);
 
     std::size_t chars = 0;
     for (unsigned char c : text)

@@ -272,6 +272,16 @@ TEST_P(Screens, TheTableKeepsItsFeltRoundItsCornersApartAndTheChoiceAfterTheDeal
     ASSERT_TRUE(bubbleBg);
     EXPECT_TRUE(inside(textOnStage(*bubbleText), bubbleBg->getBounds(nullptr), 2))
         << "the text stays in its bubble";
+    {
+        // Its lines start on the side the language reads from.
+        const Rectangle text = textOnStage(*bubbleText);
+        const float boxLeft = bubbleText->localToGlobal({0, 0}).x;
+        const float boxRight = bubbleText->localToGlobal({bubbleText->boxWidth(), 0}).x;
+        if (a().language == "ar")
+            EXPECT_NEAR(text.x + text.width, boxRight, 2) << "Arabic is right-aligned";
+        else
+            EXPECT_NEAR(text.x, boxLeft, 2) << "left-aligned";
+    }
     expectLabelsFit(*view, "table");
     expectButtonsOnScreen(*view, "table");
 
