@@ -81,6 +81,9 @@ void CardComp::bindTo(const std::shared_ptr<CardModel>& cardModel) {
 void CardComp::buildFace() {
     // Marks of an earlier binding go; the background stays.
     while (face_->numChildren() > 1) face_->removeChildAt(face_->numChildren() - 1, true);
+    builtSuit_ = model_->suit;
+    builtValue_ = model_->value;
+    if (model_->suit.empty() && model_->value.empty()) return;  // face down to this app
     if (C_CardSuit::ordinal(model_->suit) < 0 || C_CardVal::ordinal(model_->value) < 0)
         runtime::trace("CardComp: card " + std::to_string(model_->objId) + " has an unknown suit or value");
 
@@ -113,6 +116,7 @@ void CardComp::buildFace() {
 }
 
 void CardComp::onModelUpdate(di::Event&) {
+    if (face_ && model_ && (model_->suit != builtSuit_ || model_->value != builtValue_)) buildFace();
     applyTint();
 }
 

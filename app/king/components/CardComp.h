@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "components/BaseComponent.h"
 #include "display/Geom.h"
@@ -66,6 +67,8 @@ private:
     std::shared_ptr<CardModel> model_;
     std::shared_ptr<display::Image> back_;
     std::shared_ptr<display::Sprite> face_;
+    // The face the marks show; a card's face changes when it comes into view and at a new deal.
+    std::string builtSuit_, builtValue_;
     std::shared_ptr<display::Image> frontBg_;
     tween::TweenPtr flip_;
     float w_ = 0, h_ = 0;

@@ -32,6 +32,25 @@ struct C_King {
     static constexpr std::array<std::int32_t, 7> GAMES_PER_CONTRACT = {2, 2, 2, 2, 2, 2, 8};
 
     static constexpr bool isContract(std::int32_t id) { return id >= 0 && id < NUM_CONTRACTS; }
+
+    // What a card costs in a game of the contract, as the server counts it while cards are
+    // played. The server sends every visible card's penalty; the bot needs this only for the cards
+    // of other hands, which it cannot see.
+    static constexpr std::int32_t cardPenalty(std::int32_t id, std::string_view suit,
+                                              std::string_view value) {
+        switch (id) {
+            case NO_HEARTS:
+                return suit == "HEART" ? 30 : 0;
+            case NO_BOYS:
+                return value == "_J" || value == "_K" ? 60 : 0;
+            case NO_QUEENS:
+                return value == "_Q" ? 100 : 0;
+            case NO_KING:
+                return suit == "HEART" && value == "_K" ? 320 : 0;
+            default:
+                return 0;
+        }
+    }
     // Games of a contract per match, looked up by id; 0 for an unknown id.
     static constexpr std::int32_t gamesOfContract(std::int32_t id) {
         for (std::size_t i = 0; i < ALL_CONTRACTS.size(); ++i)

@@ -10,19 +10,29 @@
 #include "net/ServerObject.h"
 
 void CardModel::fromServerObject(const net::ServerObject& card) {
-    suit = game_->readUtf(card, "suit");
-    value = game_->readUtf(card, "value");
+    setFace(game_->readUtf(card, "suit"), game_->readUtf(card, "value"));
     objId = game_->readInt(card, "objId");
     canBePlayed = game_->readBool(card, "canBePlayed");
     penalty = game_->readInt(card, "penalty");
+    game_->registerObject(*this);
+}
+
+void CardModel::setFace(std::string_view newSuit, std::string_view newValue) {
+    suit = newSuit;
+    value = newValue;
     valueOrdinal = C_CardVal::ordinal(value);
     suitOrdinal = C_CardSuit::ordinal(suit);
-    game_->registerObject(*this);
 }
 
 void CardModel::compareTo(SimpleModel& other) {
     auto* newer = dynamic_cast<CardModel*>(&other);
     if (!newer) return;
+    // Before the move, so that a card turned up as it enters the trick shows its face there.
+    if (newer->suit != suit || newer->value != value) {
+        setFace(newer->suit, newer->value);
+        CardEvent e(CardEvent::MODEL_UPDATE, shared_from_this());
+        dispatchEvent(e);
+    }
     if (newer->zone && (!zone || newer->zone->objId != zone->objId)) {
         // Keeps the card alive between leaving one zone and entering the next.
         std::shared_ptr<CardModel> self = shared_from_this();

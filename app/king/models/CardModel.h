@@ -1,5 +1,7 @@
 // One card of the match: suit, value, whether the server lets it be played now, its penalty in the
-// current game, and where it lies. Its suit and value never change after the first snapshot.
+// current game, and where it lies. Suit and value are empty while the card lies where this app may
+// not see it (another seat's hand, the deck); each snapshot says the face anew, since the card an
+// id stands for changes with every deal.
 #pragma once
 
 #include <cstdint>
@@ -39,13 +41,15 @@ public:
     KingPlayerModel* owner = nullptr;
 
     void fromServerObject(const net::ServerObject& card);
-    // The card difference: zone move, playability (with an event), penalty (without).
+    // The card difference: face and playability (each with an event), zone move, penalty.
     void compareTo(SimpleModel& newer) override;
 
     bool isSmallerThan(const CardModel& other) const { return valueOrdinal < other.valueOrdinal; }
     bool isSmallerThanValue(std::string_view value) const;
     std::int32_t hcpValue() const;
     bool isSuit(std::string_view s) const { return suit == s; }
+    bool faceKnown() const { return valueOrdinal >= 0 && suitOrdinal >= 0; }
+    void setFace(std::string_view newSuit, std::string_view newValue);
 
     static int highToLowCmpFn(const CardModel& a, const CardModel& b) {
         return b.valueOrdinal - a.valueOrdinal;

@@ -9,6 +9,8 @@
 #include "events/AppEvent.h"
 #include "events/TimeEvent.h"
 #include "king/ai/KingBot.h"
+#include "king/constants/C_CardSuit.h"
+#include "king/constants/C_CardVal.h"
 #include "king/constants/C_King.h"
 #include "king/events/CardEvent.h"
 #include "king/events/KingEvent.h"
@@ -42,6 +44,11 @@ KingModel::KingModel(std::shared_ptr<const net::GameRoom> gameRoom)
       timeout(std::make_shared<Countdown>(0)),
       random_(defaultRandom()) {
     for (int i = 0; i < C_King::NUM_PLAYERS; ++i) players.push_back(std::make_shared<KingPlayerModel>(this));
+    for (std::string_view suit : C_CardSuit::SUITS)
+        for (std::string_view value : C_CardVal::VALUES) {
+            unseen_.push_back(std::make_unique<CardModel>(this));
+            unseen_.back()->setFace(suit, value);
+        }
     // The bot's per-game reset must be the first listener of MODEL_UPDATE.
     kingBot = std::make_unique<KingBot>(*this);
 }
@@ -411,13 +418,43 @@ CardList KingModel::getPlayerHandCards(const KingPlayerModel& seat, std::string_
     return out;
 }
 
+std::array<bool, 13> KingModel::facesSeen(std::string_view suit) const {
+    std::array<bool, 13> seen{};
+    auto mark = [&](const CardZoneModel& zone) {
+        for (const auto& c : zone.cards)
+            if (c->valueOrdinal >= 0 && c->valueOrdinal < 13 && c->suit == suit)
+                seen[static_cast<std::size_t>(c->valueOrdinal)] = true;
+    };
+    mark(*deck);
+    mark(*play);
+    for (const auto& seat : players) {
+        mark(*seat->hand);
+        mark(*seat->trick);
+    }
+    return seen;
+}
+
 CardList KingModel::getUnplayedCards(std::string_view suit, bool includeMyCards,
                                      const KingPlayerModel* me) const {
     CardList out;
+    bool faceDown = false;
     for (const auto& seat : players) {
+        for (const auto& c : seat->hand->cards) faceDown |= !c->faceKnown();
         if (!includeMyCards && seat.get() == me) continue;
         for (const auto& c : seat->hand->cards)
             if (c->suit == suit) out.push_back(c.get());
+    }
+    // Stand-ins only while some hand is face down to this app: a model that holds every face
+    // (or only some cards of a made-up position) has nothing hidden to count.
+    const std::int32_t s = C_CardSuit::ordinal(suit);
+    if (!faceDown || s < 0 || unseen_.empty()) return out;
+    const bool running = state == C_King::GAME_RUNNING;
+    const std::array<bool, 13> seen = facesSeen(suit);
+    for (std::size_t v = 0; v < seen.size(); ++v) {
+        if (seen[v]) continue;
+        CardModel& standIn = *unseen_[static_cast<std::size_t>(s) * seen.size() + v];
+        standIn.penalty = running ? C_King::cardPenalty(contract, standIn.suit, standIn.value) : 0;
+        out.push_back(&standIn);
     }
     return out;
 }

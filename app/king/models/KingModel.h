@@ -4,6 +4,7 @@
 // this app; its choices leave as events on the bus, never as requests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,7 +73,9 @@ public:
     std::int32_t getPlayerModifiedIndex(std::int32_t index) const;
     std::vector<KingPlayerModel*> sortPlayersByScore() const;
 
-    // Card queries for the bots; every list is new, hand order within a seat.
+    // Card queries for the bots; every list is new, hand order within a seat. The hands of other
+    // seats are mostly face down: a face this app has not seen anywhere is counted as still in
+    // some hand, as a stand-in card that lies in no zone (after the seen cards of the hands).
     static CardList getAllowedCards(const KingPlayerModel& seat);
     // Each card equally likely, from the model's random source; null for an empty list.
     CardModel* getRandomCard(const CardList& cards);
@@ -134,6 +137,8 @@ private:
     KingModel(Detached, std::shared_ptr<const net::GameRoom> gameRoom, std::shared_ptr<AppModel> app);
 
     void readSnapshot(const net::ServerObject& game);
+    // By value ordinal: whether a card of the suit with that value lies face up in any zone.
+    std::array<bool, 13> facesSeen(std::string_view suit) const;
     void readScores(const net::ServerArray& sheet);
     void flushNotes(std::string_view what);
     std::optional<std::int32_t> localUserId() const;
@@ -165,6 +170,8 @@ private:
     bool inLocalTurn_ = false;
     std::int32_t turnSecs_ = 0;
     InViewFn inView_;
+    // One stand-in per face (suit by suit, low to high) for the cards of hands not seen.
+    std::vector<std::unique_ptr<CardModel>> unseen_;
     RandomFn random_;
     std::set<std::string> notes_;
 };

@@ -32,6 +32,19 @@ KingMatch::KingMatch(std::uint64_t seed, MatchConfig config)
 KingMatch::KingMatch(RandomSource source, MatchConfig config) : config_(config), source_(std::move(source)) {
     resetMatch();
     firstDeclarer_ = static_cast<int>(random(kSeats));
+    shuffleSlots();
+}
+
+void KingMatch::shuffleSlots() {
+    for (int i = 0; i < kDeckSize; ++i) cardAt_[i] = static_cast<std::uint8_t>(i);
+    for (int i = kDeckSize - 1; i > 0; --i)
+        std::swap(cardAt_[i], cardAt_[random(static_cast<std::uint32_t>(i) + 1)]);
+    for (int slot = 0; slot < kDeckSize; ++slot) slotOf_[cardAt_[slot]] = static_cast<std::uint8_t>(slot);
+}
+
+std::optional<Card> KingMatch::cardAtSlot(int slot) const {
+    if (slot < 0 || slot >= kDeckSize) return std::nullopt;
+    return Card::fromIndex(cardAt_[slot]);
 }
 
 std::uint32_t KingMatch::random(std::uint32_t bound) {
@@ -174,6 +187,7 @@ std::vector<Card> KingMatch::deck() const {
 }
 
 void KingMatch::deal() {
+    shuffleSlots();
     std::array<int, kDeckSize> order;
     for (int i = 0; i < kDeckSize; ++i) order[i] = i;
     for (int i = kDeckSize - 1; i > 0; --i)

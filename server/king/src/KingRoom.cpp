@@ -142,7 +142,7 @@ int KingRoom::actingSeatFor(SessionId session) const {
 
 void KingRoom::playCard(SessionId session, const net::ServerObject& params) {
     const auto id = params.tryGetInt("objId");
-    const auto card = id ? ids::cardFromId(*id) : std::nullopt;
+    const auto card = id ? ids::cardFromId(match_, *id) : std::nullopt;
     const int seat = actingSeatFor(session);
     if (!card) logLine(info(), "PLAY_CARD without a valid card id refused");
     if (card && seat >= 0 && !seats_[seat].human && match_.canBePlayed(*card) &&

@@ -1,40 +1,45 @@
 #include "server/king/Snapshot.h"
 
+#include <algorithm>
+
 namespace server::king {
 
-std::optional<Card> ids::cardFromId(int id) {
-    if (id < kFirstCard || id >= kFirstCard + kDeckSize) return std::nullopt;
-    return Card::fromIndex(id - kFirstCard);
+std::optional<Card> ids::cardFromId(const KingMatch& m, int id) {
+    return m.cardAtSlot(id - kFirstCard);
 }
 
 namespace {
 
-// Every card carries its real suit and value: the app reads them once, from the first snapshot,
-// and its bot counts the other hands from them.
-net::ServerObject cardObject(const KingMatch& m, const Card& c) {
+// A card the recipient may not see keeps its id and its place in its zone, nothing else: its
+// playability and penalty would tell what it is, or what its holder lacks.
+net::ServerObject cardObject(const KingMatch& m, const Card& c, bool faceUp) {
     net::ServerObject o;
-    o.putUtfString("suit", suitName(c.suit));
-    o.putUtfString("value", valueName(c.value));
-    o.putInt("objId", ids::card(c));
-    o.putBool("canBePlayed", m.canBePlayed(c));
-    o.putInt("penalty", m.penalty(c));
+    o.putUtfString("suit", faceUp ? suitName(c.suit) : "");
+    o.putUtfString("value", faceUp ? valueName(c.value) : "");
+    o.putInt("objId", ids::card(m, c));
+    o.putBool("canBePlayed", faceUp && m.canBePlayed(c));
+    o.putInt("penalty", faceUp ? m.penalty(c) : 0);
     return o;
 }
 
 template <class Cards, class Get>
-net::ServerObject zoneObject(const KingMatch& m, const Cards& cards, Get get, int id) {
+net::ServerObject zoneObject(const KingMatch& m, const Cards& cards, Get get, int id, bool faceUp) {
     net::ServerArray arr;
     arr.reserve(cards.size());
-    for (const auto& item : cards) arr.addObject(cardObject(m, get(item)));
+    for (const auto& item : cards) arr.addObject(cardObject(m, get(item), faceUp));
     net::ServerObject z;
     z.putArray("cards", std::move(arr));
     z.putInt("objId", id);
     return z;
 }
 
-net::ServerObject cardZone(const KingMatch& m, const std::vector<Card>& cards, int id) {
+net::ServerObject cardZone(const KingMatch& m, const std::vector<Card>& cards, int id, bool faceUp) {
     return zoneObject(
-        m, cards, [](const Card& c) { return c; }, id);
+        m, cards, [](const Card& c) { return c; }, id, faceUp);
+}
+
+bool handShown(const KingMatch& m, int s, const RecipientFlags& flags) {
+    return s == flags.seat || (flags.calcBotMove && s == m.activeSeat());
 }
 
 net::ServerObject seatObject(const KingMatch& m, int s, const SeatView& v, const RecipientFlags& flags) {
@@ -42,8 +47,8 @@ net::ServerObject seatObject(const KingMatch& m, int s, const SeatView& v, const
     o.putInt("userId", v.userId);
     o.putUtfString("username", v.username);
     o.putUtfString("avatar", v.avatar);
-    o.putObject("hand", cardZone(m, m.hand(s), ids::hand(s)));
-    o.putObject("trick", cardZone(m, m.won(s), ids::trick(s)));
+    o.putObject("hand", cardZone(m, m.hand(s), ids::hand(s), handShown(m, s, flags)));
+    o.putObject("trick", cardZone(m, m.won(s), ids::trick(s), true));
     o.putInt("objId", ids::seat(s));
     o.putBool("isActive", m.activeSeat() == s);
     o.putInt("tricksMade", m.tricksMade(s));
@@ -67,9 +72,13 @@ net::ServerObject seatObject(const KingMatch& m, int s, const SeatView& v, const
 net::ServerObject buildSnapshot(const KingMatch& m, const std::array<SeatView, kSeats>& seats,
                                 const RecipientFlags& flags) {
     net::ServerObject game;
-    game.putObject("deck", cardZone(m, m.deck(), ids::kDeck));
+    // The deck in id order: in card order its ids would name its cards.
+    std::vector<Card> deck = m.deck();
+    std::sort(deck.begin(), deck.end(),
+              [&m](const Card& a, const Card& b) { return m.cardSlot(a) < m.cardSlot(b); });
+    game.putObject("deck", cardZone(m, deck, ids::kDeck, false));
     game.putObject("play", zoneObject(
-                               m, m.trick(), [](const TrickCard& t) { return t.card; }, ids::kPlay));
+                               m, m.trick(), [](const TrickCard& t) { return t.card; }, ids::kPlay, true));
     net::ServerArray players;
     for (int s = 0; s < kSeats; ++s) players.addObject(seatObject(m, s, seats[s], flags));
     game.putArray("players", std::move(players));

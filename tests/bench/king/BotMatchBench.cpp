@@ -90,7 +90,7 @@ void playMatch(std::uint64_t seed, const std::array<bool, kSeats>& appSeats, Tal
                             active, *contract, *contract == Contract::Trump && trump ? *trump : Suit::Club);
                 }
             } else if (CardModel* card = bot.getPlayCard()) {
-                if (const auto c = ids::cardFromId(card->objId)) result = match.playCard(active, *c);
+                if (const auto c = ids::cardFromId(match, card->objId)) result = match.playCard(active, *c);
             }
             if (result != MoveResult::Ok) {
                 ++tally.refused;

@@ -131,6 +131,7 @@ struct Player {
     }
 
     void onReply(net::ExtensionResponseEvent& e) {
+        if (e.cmd == "INIT_GAME" || e.cmd == "MODEL_UPDATED") snapshots.push_back(e.params);
         if (e.cmd == "INIT_GAME") {
             ++inits;
             model->fromServerObject(e.params);
@@ -193,8 +194,9 @@ struct Player {
     std::size_t lastHandSize = 0;
     bool matchCompleted = false;
     int matchesCompleted = 0, matchesWon = 0, badMovesSent = 0;
-    int newDeeds = 0;                      // the sum of the "DEED_NOTIF" pushes
-    std::vector<net::ServerObject> deeds;  // the last "LOAD_DEEDS" reply
+    int newDeeds = 0;                          // the sum of the "DEED_NOTIF" pushes
+    std::vector<net::ServerObject> deeds;      // the last "LOAD_DEEDS" reply
+    std::vector<net::ServerObject> snapshots;  // every "INIT_GAME" and "MODEL_UPDATED", as sent
 };
 
 class KingMatchTest : public ::testing::Test {
@@ -322,6 +324,53 @@ TEST_F(KingMatchTest, FourPlayersPlayAWholeMatch) {
         EXPECT_EQ(now.getInt("money"), p->login->getInt("money") - fee + me->moneyReward + levelCoins);
         EXPECT_EQ(now.getInt("experience"), p->login->getInt("experience") + me->xpReward);
     }
+}
+
+TEST_F(KingMatchTest, NoSnapshotShowsAHandButTheMembersOwn) {
+    // Two players and two bot seats whose moves are delegated to them: a bot's hand shows only in
+    // the update that asks an app for that bot's move, the other player's never.
+    seat(2);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(
+        run([&] { return allOf([](Player& p) { return p.gamesCompleted >= 2; }); }, std::chrono::minutes(5)))
+        << server.log();
+    int bots = 0;  // bot hands shown, over both players (the delegate is the next player after the bot)
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        Player& p = *players[i];
+        const std::int32_t otherHuman = players[1 - i]->client.mySelf()->id;
+        int own = 0, open = 0;
+        for (const net::ServerObject& game : p.snapshots) {
+            const auto seats = game.getArray("players").objects();
+            bool delegated = false;
+            for (const auto& seat : seats)
+                delegated |= seat.getInt("userId") == p.client.mySelf()->id && seat.getBool("calcBotMove");
+            auto facesIn = [](const net::ServerObject& zone) {
+                int n = 0;
+                for (const auto& c : zone.getArray("cards").objects())
+                    n += c.getUtfString("suit").empty() ? 0 : 1;
+                return n;
+            };
+            EXPECT_EQ(facesIn(game.getObject("deck")), 0);
+            open += facesIn(game.getObject("play"));
+            for (const auto& seat : seats) {
+                const int shown = facesIn(seat.getObject("hand"));
+                open += facesIn(seat.getObject("trick"));
+                if (seat.getInt("userId") == p.client.mySelf()->id) {
+                    own += shown;
+                } else if (seat.getInt("userId") == otherHuman) {
+                    EXPECT_EQ(shown, 0) << "the other player's hand";
+                } else if (shown > 0) {
+                    EXPECT_TRUE(delegated && seat.getBool("isActive"))
+                        << "a bot's hand outside its delegated move";
+                    ++bots;
+                }
+            }
+        }
+        EXPECT_GT(own, 0);
+        EXPECT_GT(open, 0);
+        EXPECT_EQ(p.playErrors, 0) << "the bot chooses from what it sees, only cards the server allows";
+    }
+    EXPECT_GT(bots, 0) << "the delegated moves were computed from the bots' hands";
 }
 
 TEST_F(KingMatchTest, DelegatedBotMovesAndTheServersTimeouts) {

@@ -85,7 +85,7 @@ protected:
             room.onCommand(session, "SELECT_CONTRACT", p);
         } else if (m.phase() == Phase::Playing) {
             net::ServerObject p;
-            p.putInt("objId", ids::card(ServerBot::chooseCard(m, seat)));
+            p.putInt("objId", ids::card(m, ServerBot::chooseCard(m, seat)));
             room.onCommand(session, "PLAY_CARD", p);
         }
     }
@@ -191,8 +191,9 @@ TEST_F(KingRoomTest, RefusedRequestsChangeNothing) {
     const std::size_t sentBefore = ctx.sent.size();
 
     std::vector<net::ServerObject> plays;
-    for (int id : {ids::card(room->match().hand(0).front()),
-                   ids::card(room->match().allowedCards(room->match().activeSeat()).front()), 9999, -5, 3}) {
+    for (int id : {ids::card(room->match(), room->match().hand(0).front()),
+                   ids::card(room->match(), room->match().allowedCards(room->match().activeSeat()).front()),
+                   9999, -5, 3}) {
         net::ServerObject p;
         p.putInt("objId", id);
         plays.push_back(p);
@@ -242,7 +243,7 @@ TEST_F(KingRoomTest, EachBotMoveIsDelegatedByOneUpdateToOneApp) {
                 const std::size_t errors = to(other, "PLAY_CARD_ERROR").size();
                 if (room->match().phase() == Phase::Playing) {
                     net::ServerObject p;
-                    p.putInt("objId", ids::card(room->match().allowedCards(active).front()));
+                    p.putInt("objId", ids::card(room->match(), room->match().allowedCards(active).front()));
                     room->onCommand(other, "PLAY_CARD", p);
                     refusedFromOthers += to(other, "PLAY_CARD_ERROR").size() - errors;
                 }
@@ -310,7 +311,7 @@ TEST_F(KingRoomTest, ADelegatedMoveIsTheServerBotsOwnOrIsReplacedByIt) {
             net::ServerObject p;
             if (turn % 3 == 0 && illegal != hand.end()) {
                 const std::size_t errors = to(kAda, "PLAY_CARD_ERROR").size();
-                p.putInt("objId", ids::card(*illegal));
+                p.putInt("objId", ids::card(m, *illegal));
                 room->onCommand(kAda, "PLAY_CARD", p);
                 EXPECT_EQ(to(kAda, "PLAY_CARD_ERROR").size(), errors + 1);
                 EXPECT_EQ(m.turnId(), static_cast<std::uint64_t>(turn)) << "an illegal card changes nothing";
@@ -318,7 +319,7 @@ TEST_F(KingRoomTest, ADelegatedMoveIsTheServerBotsOwnOrIsReplacedByIt) {
                 p = {};
             }
             const bool sendOther = turn % 2 == 0 && otherLegal != allowed.end();
-            p.putInt("objId", ids::card(sendOther ? *otherLegal : own));
+            p.putInt("objId", ids::card(m, sendOther ? *otherLegal : own));
             room->onCommand(kAda, "PLAY_CARD", p);
             EXPECT_TRUE(std::find(m.hand(active).begin(), m.hand(active).end(), own) == m.hand(active).end())
                 << "the bot's own card left the hand";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -66,9 +67,11 @@ std::array<SeatView, kSeats> views() {
     return v;
 }
 
-// Every object id of a snapshot, checking each card's suit and value against what the id said before.
+// Every object id of a snapshot, checking that a card id shown face up keeps its face for the
+// rest of its deal (an id names another card after every deal).
 class IdLedger {
-  public:
+public:
+    void newDeal() { faces_.clear(); }
     void check(const net::ServerObject& game) {
         std::set<int> seen;
         int cardsSeen = 0;
@@ -80,9 +83,10 @@ class IdLedger {
                 note(seen, c.getInt("objId"));
                 ++cardsSeen;
                 const auto face = c.getUtfString("suit") + c.getUtfString("value");
+                if (face.empty()) continue;
                 auto [it, fresh] = faces_.emplace(c.getInt("objId"), face);
                 EXPECT_TRUE(fresh || it->second == face)
-                    << "card " << c.getInt("objId") << " changed its face";
+                    << "card " << c.getInt("objId") << " changed its face within a deal";
             }
         };
         zone(game.getObject("deck"));
@@ -100,7 +104,7 @@ class IdLedger {
         EXPECT_EQ(seen, ids_) << "the set of object ids changed";
     }
 
-  private:
+private:
     static void note(std::set<int>& seen, int id) {
         EXPECT_TRUE(seen.insert(id).second) << "id " << id << " twice";
     }
@@ -113,7 +117,8 @@ TEST(Snapshot, KeysTypesAndIdsHoldThroughAMatchAndARematch) {
     IdLedger ledger;
     int snapshots = 0;
     bool sawPenalty = false;
-    m.setListener([&](const Change&) {
+    m.setListener([&](const Change& change) {
+        if (change.kind == Change::Kind::Dealt) ledger.newDeal();
         const auto game = buildSnapshot(m, views(), RecipientFlags{1, false, false, 0});
         expectKeys(game, kGameKeys, "game");
         ledger.check(game);
@@ -139,15 +144,108 @@ TEST(Snapshot, KeysTypesAndIdsHoldThroughAMatchAndARematch) {
     EXPECT_TRUE(sawPenalty);
 }
 
-TEST(Snapshot, FirstSnapshotShowsTheWholeDeckWaiting) {
+TEST(Snapshot, FirstSnapshotShowsTheWholeDeckWaitingFaceDownInIdOrder) {
     KingMatch m(1);
     const auto game = buildSnapshot(m, views(), {});
     EXPECT_EQ(game.getUtfString("state"), "WAITING_FOR_PLAYERS");
-    EXPECT_EQ(game.getObject("deck").getArray("cards").size(), static_cast<std::size_t>(kDeckSize));
+    const auto deck = game.getObject("deck").getArray("cards").objects();
+    ASSERT_EQ(deck.size(), static_cast<std::size_t>(kDeckSize));
     EXPECT_EQ(game.getArray("negativeContracts").size(), 6u);
-    const auto first = game.getObject("deck").getArray("cards").getObject(0);
-    EXPECT_EQ(first.getUtfString("suit"), "CLUB");
-    EXPECT_EQ(first.getUtfString("value"), "_2");
+    for (std::size_t i = 0; i < deck.size(); ++i) {
+        EXPECT_EQ(deck[i].getInt("objId"), ids::kFirstCard + static_cast<int>(i));
+        EXPECT_EQ(deck[i].getUtfString("suit"), "");
+        EXPECT_EQ(deck[i].getUtfString("value"), "");
+    }
+}
+
+// Faces, playability and penalties of every card a recipient is sent, against the match.
+struct Sight {
+    int ownFaces = 0, openFaces = 0, botFaces = 0;
+};
+
+void expectOnlyVisibleFaces(const KingMatch& m, const net::ServerObject& game, const RecipientFlags& flags,
+                            Sight& sight) {
+    auto check = [&](const net::ServerObject& zone, bool shown, int* count) {
+        for (const auto& c : zone.getArray("cards").objects()) {
+            const auto card = ids::cardFromId(m, c.getInt("objId"));
+            ASSERT_TRUE(card);
+            if (shown) {
+                EXPECT_EQ(c.getUtfString("suit"), suitName(card->suit));
+                EXPECT_EQ(c.getUtfString("value"), valueName(card->value));
+                EXPECT_EQ(c.getBool("canBePlayed"), m.canBePlayed(*card));
+                EXPECT_EQ(c.getInt("penalty"), m.penalty(*card));
+                ++*count;
+            } else {
+                EXPECT_EQ(c.getUtfString("suit"), "") << cardName(*card) << " shown";
+                EXPECT_EQ(c.getUtfString("value"), "") << cardName(*card) << " shown";
+                EXPECT_FALSE(c.getBool("canBePlayed"));
+                EXPECT_EQ(c.getInt("penalty"), 0);
+            }
+        }
+    };
+    int none = 0;
+    check(game.getObject("deck"), false, &none);
+    check(game.getObject("play"), true, &sight.openFaces);
+    const auto players = game.getArray("players").objects();
+    for (int s = 0; s < kSeats; ++s) {
+        const bool delegated = flags.calcBotMove && s == m.activeSeat();
+        check(players[s].getObject("hand"), s == flags.seat || delegated,
+              s == flags.seat ? &sight.ownFaces
+              : delegated     ? &sight.botFaces
+                              : &none);
+        check(players[s].getObject("trick"), true, &sight.openFaces);
+    }
+}
+
+TEST(Snapshot, ARecipientSeesItsOwnHandTheTrickAndTheWonPilesOnly) {
+    KingMatch m(23);
+    std::array<Sight, kSeats + 1> sight;  // by recipient seat; the last for a member without one
+    int delegatedChecks = 0;
+    m.setListener([&](const Change&) {
+        for (int r = -1; r < kSeats; ++r) {
+            RecipientFlags flags{r, false, false, 0};
+            expectOnlyVisibleFaces(m, buildSnapshot(m, views(), flags), flags, sight[r < 0 ? kSeats : r]);
+        }
+        // The update that hands the active bot seat's move to an app shows that app the bot's hand.
+        if (m.activeSeat() >= 0 && m.phase() == Phase::Playing) {
+            RecipientFlags flags{(m.activeSeat() + 1) % kSeats, true, true, 0};
+            expectOnlyVisibleFaces(m, buildSnapshot(m, views(), flags), flags, sight[flags.seat]);
+            ++delegatedChecks;
+        }
+    });
+    m.start();
+    for (int guard = 0; guard < 20000 && m.gamesPlayed() < 3; ++guard)
+        m.advance(*m.nextDue() - m.now() + 1e-6);
+    ASSERT_EQ(m.gamesPlayed(), 3);
+    for (int r = 0; r < kSeats; ++r) {
+        EXPECT_GT(sight[r].ownFaces, 0) << r;
+        EXPECT_GT(sight[r].openFaces, 0) << r;
+    }
+    EXPECT_EQ(sight[kSeats].ownFaces, 0);
+    EXPECT_GT(delegatedChecks, 0);
+}
+
+TEST(Snapshot, EveryDealNamesTheCardsAnew) {
+    KingMatch m(5);
+    std::vector<std::vector<int>> namings;  // per deal: the id of every card, by card index
+    m.setListener([&](const Change& change) {
+        if (change.kind != Change::Kind::Dealt) return;
+        std::vector<int> naming;
+        for (int i = 0; i < kDeckSize; ++i) naming.push_back(ids::card(m, Card::fromIndex(i)));
+        namings.push_back(naming);
+    });
+    m.start();
+    for (int guard = 0; guard < 20000 && m.gamesPlayed() < 4; ++guard)
+        m.advance(*m.nextDue() - m.now() + 1e-6);
+    ASSERT_GE(namings.size(), 4u);
+    for (std::size_t d = 1; d < namings.size(); ++d) {
+        int same = 0;
+        for (int i = 0; i < kDeckSize; ++i) same += namings[d][i] == namings[d - 1][i];
+        EXPECT_LT(same, 10) << "deal " << d << " keeps the names of the one before";
+        std::vector<int> sorted = namings[d];
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0; i < kDeckSize; ++i) EXPECT_EQ(sorted[i], ids::kFirstCard + i);
+    }
 }
 
 TEST(Snapshot, FlagsBelongToTheRecipientOnly) {
@@ -167,11 +265,12 @@ TEST(Snapshot, FlagsBelongToTheRecipientOnly) {
 }
 
 TEST(Snapshot, CardIdsMapBackOnlyInRange) {
-    EXPECT_FALSE(ids::cardFromId(ids::kFirstCard - 1));
-    EXPECT_FALSE(ids::cardFromId(ids::kFirstCard + kDeckSize));
-    EXPECT_FALSE(ids::cardFromId(ids::hand(0)));
-    const Card q{Suit::Heart, VQ};
-    EXPECT_EQ(ids::cardFromId(ids::card(q)), q);
+    KingMatch m(3);
+    EXPECT_FALSE(ids::cardFromId(m, ids::kFirstCard - 1));
+    EXPECT_FALSE(ids::cardFromId(m, ids::kFirstCard + kDeckSize));
+    EXPECT_FALSE(ids::cardFromId(m, ids::hand(0)));
+    for (int i = 0; i < kDeckSize; ++i)
+        EXPECT_EQ(ids::cardFromId(m, ids::card(m, Card::fromIndex(i))), Card::fromIndex(i));
 }
 
 }  // namespace

@@ -138,6 +138,11 @@ public:
     std::vector<Card> deck() const;
     // Cards of the current game already played (won piles and the current trick).
     bool cardPlayed(const Card& c) const { return played_[c.index()]; }
+    // Where a card stands in the order that names cards to the apps (0 to 51). The order is drawn
+    // anew at every deal, so that a name tells nothing of the card behind it in the next game.
+    int cardSlot(const Card& c) const { return slotOf_[c.index()]; }
+    // The card of a slot; nullopt out of range.
+    std::optional<Card> cardAtSlot(int slot) const;
 
     // Legal cards of the seat now; empty unless it is that seat's turn to play.
     std::vector<Card> allowedCards(int seat) const;
@@ -178,6 +183,7 @@ private:
     void restartTurnClock();
     void fire(Pending what);
     void deal();
+    void shuffleSlots();
     void sweep();
     void collect(bool forRematch);
     void finishGame();
@@ -211,6 +217,8 @@ private:
     std::array<std::vector<Card>, kSeats> won_;
     std::vector<TrickCard> trick_;
     std::array<bool, kDeckSize> played_{};
+    std::array<std::uint8_t, kDeckSize> slotOf_{};  // by card index
+    std::array<std::uint8_t, kDeckSize> cardAt_{};  // by slot
     int penaltyCardsTaken_ = 0;
 
     std::array<int, kSeats> tricksMade_{};

@@ -1,5 +1,6 @@
 // The whole-game object of "INIT_GAME" and "MODEL_UPDATED", built for one recipient: the match
-// state is the same for everybody, who may act now (and for whom) is not.
+// state is the same for everybody; who may act now (and for whom), and which cards show their
+// face, is not.
 #pragma once
 
 #include <array>
@@ -11,7 +12,8 @@
 namespace server::king {
 
 // Object ids, fixed for the life of a room: the app matches every update to what it holds by id
-// alone and never learns a card's suit or value again after the first snapshot.
+// alone. Which card a card id stands for changes at every deal (KingMatch::cardSlot), so that an
+// id seen face up in one game says nothing about the hands of the next.
 namespace ids {
 inline constexpr int kDeck = 1;
 inline constexpr int kPlay = 2;
@@ -25,11 +27,11 @@ inline constexpr int trick(int s) {
     return seat(s) + 2;
 }
 inline constexpr int kFirstCard = 100;
-inline constexpr int card(const Card& c) {
-    return kFirstCard + c.index();
+inline int card(const KingMatch& m, const Card& c) {
+    return kFirstCard + m.cardSlot(c);
 }
-// The card behind an id; nullopt for an id that is not a card's.
-std::optional<Card> cardFromId(int id);
+// The card behind an id in the current deal; nullopt for an id that is not a card's.
+std::optional<Card> cardFromId(const KingMatch& m, int id);
 }  // namespace ids
 
 // Who sits in a seat, as the table shows it.
@@ -46,7 +48,10 @@ struct SeatView {
     int xpReward = 0;
 };
 
-// What one recipient may do with this snapshot.
+// What one recipient may do with, and see in, this snapshot. Cards show their suit and value
+// only in the recipient's own hand, in the current trick and in the won piles; with calcBotMove
+// also in the hand of the active bot seat it computes the move for. Every other card goes with an
+// empty suit and value, never playable and without a penalty.
 struct RecipientFlags {
     int seat = -1;             // the recipient's own seat (carries calcBotMove); -1 for none
     bool playAllowed = false;  // its own turn, or a delegated bot move
