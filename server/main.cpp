@@ -1,4 +1,6 @@
 // king-server: the local game server for the zone "King".
+#include <malloc.h>
+
 #include <asio.hpp>
 #include <cstdlib>
 #include <iostream>
@@ -70,6 +72,10 @@ unsigned short listenHttps(server::HttpFront& http, const server::Settings& sett
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A peer's large frame takes a buffer of up to the frame limit for a moment. Mapped on its own,
+    // such a buffer goes back to the system when it is freed; a fixed threshold keeps the allocator
+    // from raising it after the first free and keeping those buffers in its heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::string settingsPath, dbPath;
     long port = -1, httpPort = -1, httpsPort = -1, seed = -1, simulate = -1;
     std::vector<server::AdminMessageSettings> adminMessages;

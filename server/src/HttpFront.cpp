@@ -103,7 +103,9 @@ struct HttpFront::Connection {
     std::unique_ptr<asio::ssl::stream<asio::ip::tcp::socket&>> tls;  // over the socket, on the TLS port
     asio::steady_timer deadline;  // headers, then body; a peer that dawdles is cut off
     std::string address;
-    std::array<char, 8192> buffer{};
+    // Small, so that a peer that holds a connection costs little; a read that fills it goes on
+    // in the front's shared buffer.
+    std::array<char, 1024> buffer{};
     std::string data;
     std::string answer;
     bool headersIn = false;
@@ -123,7 +125,8 @@ HttpFront::HttpFront(asio::io_context& io, Storage& storage, Clock clock)
       acceptor_(io),
       tlsAcceptor_(io),
       analytics_(storage_, clock_, ""),
-      acceptTimer_(io) {}
+      acceptTimer_(io),
+      readBuffer_(64 * 1024) {}
 
 namespace {
 unsigned short open(asio::ip::tcp::acceptor& acceptor, const std::string& address, unsigned short port) {
@@ -157,6 +160,8 @@ unsigned short HttpFront::listenTls(const std::string& address, unsigned short p
     if (ec) throw std::runtime_error("https: " + keyFile + " is not the certificate's PEM private key");
     if (SSL_CTX_check_private_key(context->native_handle()) != 1)
         throw std::runtime_error("https: " + keyFile + " does not belong to " + certFile);
+    // An idle TLS connection gives its record buffers back, so held connections cost little.
+    SSL_CTX_set_mode(context->native_handle(), SSL_MODE_RELEASE_BUFFERS);
     tlsContext_ = std::move(context);
     unsigned short bound = open(tlsAcceptor_, address, port);
     accept(tlsAcceptor_, true);
@@ -183,17 +188,28 @@ void HttpFront::accept(asio::ip::tcp::acceptor& acceptor, bool tls) {
             });
             return;
         }
-        if (open_ >= limits_.maxConnections) {
-            logs_.log("cap", "http connection refused: " + std::to_string(open_) + " open");
+        asio::error_code aec;
+        auto remote = socket.remote_endpoint(aec);
+        std::string address = aec ? "?" : remote.address().to_string();
+        auto held = perAddress_.find(address);
+        const int fromAddress = held == perAddress_.end() ? 0 : held->second;
+        if (open_ >= limits_.maxConnections || fromAddress >= limits_.maxConnectionsPerAddress) {
+            // Closed at once: a refused peer costs an accept and nothing more.
+            if (open_ >= limits_.maxConnections)
+                logs_.log("cap", "http connection refused: " + std::to_string(open_) + " open");
+            else
+                logs_.log("cap " + address, "http connection refused: " + address + " holds " +
+                                                std::to_string(fromAddress) + " connections");
             asio::error_code ignored;
             socket.close(ignored);
             accept(acceptor, tls);
             return;
         }
+        asio::error_code ignored;
+        if (!tls) socket.non_blocking(true, ignored);  // for the rest of a read that fills the buffer
         auto c = std::make_shared<Connection>(std::move(socket), io_);
-        asio::error_code aec;
-        auto remote = c->socket.remote_endpoint(aec);
-        c->address = aec ? "?" : remote.address().to_string();
+        c->address = std::move(address);
+        ++perAddress_[c->address];
         ++open_;
         // The handshake counts towards the request's time, so a silent peer is cut off the same way.
         arm(c, limits_.headerSeconds, "request");
@@ -230,6 +246,8 @@ void HttpFront::end(const std::shared_ptr<Connection>& c) {
     if (c->ended) return;
     c->ended = true;
     --open_;
+    if (auto it = perAddress_.find(c->address); it != perAddress_.end() && --it->second <= 0)
+        perAddress_.erase(it);
     c->deadline.cancel();
     asio::error_code ec;
     c->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
@@ -262,7 +280,19 @@ void HttpFront::read(const std::shared_ptr<Connection>& c) {
             return;
         }
         c->data.append(c->buffer.data(), n);
+        if (!c->tls && n == c->buffer.size()) {
+            // More may wait: take it now, through the shared buffer.
+            asio::error_code more;
+            const std::size_t m = c->socket.read_some(asio::buffer(readBuffer_), more);
+            if (!more) {
+                c->data.append(readBuffer_.data(), m);
+            } else if (more != asio::error::would_block && more != asio::error::try_again) {
+                end(c);
+                return;
+            }
+        }
         HttpRequest req;
+        req.address = c->address;
         int status = parseHttpRequest(c->data, req);
         if (status == 0) {
             if (!c->headersIn && c->data.find("\r\n\r\n") != std::string::npos) {
@@ -330,9 +360,9 @@ std::pair<int, std::string> HttpFront::handle(const HttpRequest& req) {
 
 void HttpFront::respond(const std::shared_ptr<Connection>& c, int status, const std::string& body,
                         const std::string& contentType) {
-    c->answer = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " +
-                contentType + "\r\nConnection: close\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\n\r\n" + body;
+    c->answer = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
+                "\r\nContent-Type: " + contentType +
+                "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     auto done = [this, c](const asio::error_code&, std::size_t) { end(c); };
     if (c->tls)
         asio::async_write(*c->tls, asio::buffer(c->answer), std::move(done));

@@ -31,16 +31,12 @@ struct Network::Connection {
     std::deque<std::vector<std::uint8_t>> outbox;
     std::vector<std::vector<std::uint8_t>> inflight;  // frames of the write under way
     std::size_t pendingBytes = 0;                     // outbox and inflight
-    std::size_t inputCounted = 0;                     // of the decoder's bytes, in totalInput_
+    PeerInput input;
     bool writing = false;
     bool closing = false;  // no more reads; close once the outbox is written
     bool finished = false;
-    bool partialFrame = false;
-    bool seenLoggedIn = false;  // the login deadline is for peers that never logged in
-    Clock::time_point connectedAt = Clock::now();
-    Clock::time_point lastHeard = connectedAt;
+    Clock::time_point lastHeard = input.connectedAt;
     Clock::time_point lastPing{};
-    Clock::time_point frameStartedAt{};
 };
 
 Network::Network(asio::io_context& io, const Settings& settings)
@@ -101,7 +97,8 @@ void Network::received(SessionId session, const net::Message& message) {
 
 void Network::linkEnded(SessionId session, const std::string& reason) {
     if (!links_.erase(session)) return;
-    if (reason != "closed by the client") logLine(sessionName(session) + " ended: " + escapeForLog(reason, 160));
+    if (!reason.empty() && reason != "closed by the client")
+        logLine(sessionName(session) + " ended: " + escapeForLog(reason, 160));
     asio::post(io_, [this, session] {
         if (zone_ && !stopped_) zone_->onDisconnect(session);
     });
@@ -195,33 +192,67 @@ void Network::received(const std::shared_ptr<Connection>& c) {
         if (zone_) zone_->onMessage(c->id, r.message);
         if (c->finished || c->closing) return;
     }
-    totalInput_ += c->decoder.buffered();
-    totalInput_ -= c->inputCounted;
-    c->inputCounted = c->decoder.buffered();
-    if (c->decoder.buffered() == 0) {
-        c->partialFrame = false;
-    } else {
-        if (!c->partialFrame || completed) c->frameStartedAt = now;
-        c->partialFrame = true;
-        // Before the login a peer is nobody: it may not make the server hold a large frame.
-        if (c->decoder.buffered() > settings_.preLoginMaxFrameBytes + net::kMaxFrameHeaderBytes &&
-            !(zone_ && zone_->loggedIn(c->id))) {
-            logLine(sessionName(c->id) + ": frame over " + std::to_string(settings_.preLoginMaxFrameBytes) +
-                    " bytes before the login; closing");
+    switch (admitInput(c->id, c->input, c->decoder, completed, now)) {
+        case InputCheck::Fine:
+            read(c);
+            return;
+        case InputCheck::FrameTooLargeBeforeLogin:
             c->closing = true;
             write(c);
             return;
-        }
-        // Unfinished frames of all peers together are bounded too; the one that grows past it goes.
-        if (totalInput_ > settings_.maxBufferedInputTotal) {
-            logs_.log("input-total", sessionName(c->id) + ": unfinished frames of all sessions pass " +
-                                         std::to_string(settings_.maxBufferedInputTotal) +
-                                         " bytes; session dropped");
+        case InputCheck::TotalPassed:
             finish(c, "", false);
             return;
+    }
+}
+
+Network::InputCheck Network::admitInput(SessionId session, PeerInput& peer, const net::FrameDecoder& decoder,
+                                        bool completed, Clock::time_point now) {
+    // The decoder's memory, not only its unfinished bytes: a large frame leaves room behind it.
+    const std::size_t held = decoder.held();
+    const bool grew = held > peer.counted;
+    totalInput_ += held;
+    totalInput_ -= peer.counted;
+    peer.counted = held;
+    if (decoder.buffered() == 0) {
+        peer.partialFrame = false;
+    } else {
+        if (!peer.partialFrame || completed) peer.frameStartedAt = now;
+        peer.partialFrame = true;
+        // Before the login a peer is nobody: it may not make the server hold a large frame.
+        if (decoder.buffered() > settings_.preLoginMaxFrameBytes + net::kMaxFrameHeaderBytes &&
+            !(zone_ && zone_->loggedIn(session))) {
+            logLine(sessionName(session) + ": frame over " + std::to_string(settings_.preLoginMaxFrameBytes) +
+                    " bytes before the login; closing");
+            return InputCheck::FrameTooLargeBeforeLogin;
         }
     }
-    read(c);
+    // What all peers hold together is bounded too; the one that grows past it goes.
+    if (grew && totalInput_ > settings_.maxBufferedInputTotal) {
+        logs_.log("input-total", sessionName(session) + ": unfinished frames of all sessions pass " +
+                                     std::to_string(settings_.maxBufferedInputTotal) +
+                                     " bytes; session dropped");
+        return InputCheck::TotalPassed;
+    }
+    return InputCheck::Fine;
+}
+
+void Network::releaseInput(PeerInput& peer) {
+    if (!stopped_) totalInput_ -= peer.counted;
+    peer.counted = 0;
+}
+
+const char* Network::overdue(SessionId session, PeerInput& peer, Clock::time_point now) const {
+    if (peer.partialFrame && now - peer.frameStartedAt > seconds(settings_.frameTimeoutSeconds))
+        return "a frame left unfinished";
+    if (!peer.seenLoggedIn && !(peer.seenLoggedIn = zone_ && zone_->loggedIn(session)) &&
+        now - peer.connectedAt > seconds(settings_.loginTimeoutSeconds))
+        return "no login in time";
+    return nullptr;
+}
+
+double Network::deadlineCheckSeconds() const {
+    return std::clamp(std::min(settings_.frameTimeoutSeconds, settings_.loginTimeoutSeconds) / 4, 0.01, 1.0);
 }
 
 void Network::deliver(SessionId session, const net::Message& message) {
@@ -313,8 +344,7 @@ void Network::finish(const std::shared_ptr<Connection>& c, const std::string& re
     c->finished = true;
     totalPending_ -= c->pendingBytes;
     c->pendingBytes = 0;
-    totalInput_ -= c->inputCounted;
-    c->inputCounted = 0;
+    releaseInput(c->input);
     asio::error_code ec;
     c->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     c->socket.close(ec);
@@ -369,10 +399,7 @@ void Network::tickSlice(double elapsed, int fromRoom) {
 }
 
 void Network::scheduleHousekeeping() {
-    // Often enough that the shortest deadline is kept to within a quarter of itself.
-    double period =
-        std::clamp(std::min(settings_.frameTimeoutSeconds, settings_.loginTimeoutSeconds) / 4, 0.01, 1.0);
-    houseTimer_.expires_after(seconds(period));
+    houseTimer_.expires_after(seconds(deadlineCheckSeconds()));
     houseTimer_.async_wait([this](const asio::error_code& ec) {
         if (ec || stopped_) return;
         housekeeping();
@@ -382,19 +409,14 @@ void Network::scheduleHousekeeping() {
 
 void Network::housekeeping() {
     auto now = Clock::now();
-    const auto loginDeadline = seconds(settings_.loginTimeoutSeconds);
-    const auto frameDeadline = seconds(settings_.frameTimeoutSeconds);
     std::vector<std::pair<std::shared_ptr<Connection>, const char*>> drop;
     std::vector<std::shared_ptr<Connection>> quiet;
     for (auto& [id, c] : connections_) {
         if (c->finished) continue;
         if (now - c->lastHeard > kIdleTimeout) {
             drop.emplace_back(c, "idle");
-        } else if (c->partialFrame && now - c->frameStartedAt > frameDeadline) {
-            drop.emplace_back(c, "a frame left unfinished");
-        } else if (!c->seenLoggedIn && !(c->seenLoggedIn = zone_ && zone_->loggedIn(id)) &&
-                   now - c->connectedAt > loginDeadline) {
-            drop.emplace_back(c, "no login in time");
+        } else if (const char* why = overdue(id, c->input, now)) {
+            drop.emplace_back(c, why);
         } else if (now - c->lastHeard > kPingAfter && c->lastPing < c->lastHeard) {
             quiet.push_back(c);
         }

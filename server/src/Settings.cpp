@@ -303,6 +303,7 @@ void applyJson(const json& root, Settings& s) {
     if (const json* t = object(root, "tunnel")) {
         read(*t, "idleSeconds", s.tunnel.idleSeconds, 1, 3600);
         read(*t, "maxSessions", s.tunnel.maxSessions, 1, 1'000'000);
+        read(*t, "maxSessionsPerAddress", s.tunnel.maxSessionsPerAddress, 1, 1'000'000);
         int queued = static_cast<int>(s.tunnel.maxQueuedBytes);
         read(*t, "maxQueuedBytes", queued, 64 << 10, 256 << 20);
         s.tunnel.maxQueuedBytes = static_cast<std::size_t>(queued);
@@ -328,6 +329,7 @@ void applyJson(const json& root, Settings& s) {
     read(root, "logIntervalSeconds", s.logIntervalSeconds, 0.1, 3600.0);
     read(root, "roomsPerTickSlice", s.roomsPerTickSlice, 1, 100000);
     read(root, "httpMaxConnections", s.httpMaxConnections, 1, 100000);
+    read(root, "httpMaxConnectionsPerAddress", s.httpMaxConnectionsPerAddress, 1, 100000);
     read(root, "httpHeaderSeconds", s.httpHeaderSeconds, 0.05, 600.0);
     read(root, "httpBodySeconds", s.httpBodySeconds, 0.05, 600.0);
     read(root, "httpReportsPerMinute", s.httpReportsPerMinute, 1, 1'000'000);

@@ -811,7 +811,7 @@ FrameDecoder::Result FrameDecoder::next() {
         readFrameHeader(std::span(buf_).subspan(pos_), limits_.maxFrameBytes, len, brokenReason_);
     if (header < 0) {
         broken_ = true;
-        buf_.clear();
+        std::vector<std::uint8_t>().swap(buf_);
         pos_ = 0;
         res.status = Status::BrokenFraming;
         res.error = brokenReason_;
@@ -826,6 +826,12 @@ FrameDecoder::Result FrameDecoder::next() {
         buf_.clear();
         pos_ = 0;
     }
+    if (buf_.capacity() > kKeptBytes && buffered() <= kKeptBytes) {
+        // One large frame is no reason to hold its room for as long as the connection lasts.
+        std::vector<std::uint8_t> rest(buf_.begin() + static_cast<std::ptrdiff_t>(pos_), buf_.end());
+        buf_.swap(rest);
+        pos_ = 0;
+    }
     if (msg) {
         res.status = Status::Message;
         res.message = std::move(*msg);
@@ -837,7 +843,7 @@ FrameDecoder::Result FrameDecoder::next() {
 }
 
 void FrameDecoder::reset() {
-    buf_.clear();
+    std::vector<std::uint8_t>().swap(buf_);
     pos_ = 0;
     broken_ = false;
     brokenReason_.clear();

@@ -24,8 +24,9 @@ struct HttpRequest {
     std::string method;
     std::string path;  // without the query
     std::string body;
-    std::string query{};  // after the '?', as sent
-    std::string host{};   // the Host header
+    std::string query{};    // after the '?', as sent
+    std::string host{};     // the Host header
+    std::string address{};  // the peer's, as the listener saw it
 };
 
 // A route's answer, when it is not plain text.
@@ -41,14 +42,15 @@ int parseHttpRequest(const std::string& data, HttpRequest& out);
 
 // What one HTTP peer, and all of them, may hold of the listener.
 struct HttpLimits {
-    int maxConnections = 64;
-    double headerSeconds = 5;
+    int maxConnections = 1024;
+    int maxConnectionsPerAddress = 64;
+    double headerSeconds = 5;  // from the connection (and its TLS handshake) to the end of the headers
     double bodySeconds = 10;
     int reportsPerMinute = 20;  // per address: error reports and analytics posts
     double acceptBackoffSeconds = 1;
     static HttpLimits from(const Settings& s) {
-        return {s.httpMaxConnections, s.httpHeaderSeconds, s.httpBodySeconds, s.httpReportsPerMinute,
-                s.acceptBackoffSeconds};
+        return {s.httpMaxConnections, s.httpMaxConnectionsPerAddress, s.httpHeaderSeconds,
+                s.httpBodySeconds,    s.httpReportsPerMinute,         s.acceptBackoffSeconds};
     }
 };
 
@@ -117,6 +119,8 @@ private:
     HttpLimits limits_;
     LogLimiter logs_;
     std::unordered_map<std::string, Window> reportWindows_;
+    std::unordered_map<std::string, int> perAddress_;  // open connections of each peer address
+    std::vector<char> readBuffer_;                     // shared by all plain connections
     int open_ = 0;
     int analyticsPosts_ = 0;
     std::vector<std::pair<std::string, AnswerRoute>> routes_;

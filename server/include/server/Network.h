@@ -21,6 +21,19 @@ namespace server {
 
 class Network : public Transport {
 public:
+    using Clock = std::chrono::steady_clock;
+
+    // What one peer's unfinished input costs and when its deadlines fall. Socket connections and
+    // the tunnel's sessions keep one each, so both are held to the same rules.
+    struct PeerInput {
+        std::size_t counted = 0;  // of its decoder's memory, in the total
+        bool partialFrame = false;
+        bool seenLoggedIn = false;  // the login deadline is for peers that never logged in
+        Clock::time_point connectedAt = Clock::now();
+        Clock::time_point frameStartedAt{};
+    };
+    enum class InputCheck { Fine, FrameTooLargeBeforeLogin, TotalPassed };
+
     Network(asio::io_context& io, const Settings& settings);
     ~Network() override;
 
@@ -43,7 +56,21 @@ public:
     // `linkEnded` reports the end (the zone hears of it later, never inside the call).
     SessionId openLink(std::shared_ptr<SessionLink> link);
     void received(SessionId session, const net::Message& message);
+    // An empty reason: the link has said why already.
     void linkEnded(SessionId session, const std::string& reason);
+
+    // After a peer's decoder gave out every complete message: counts the memory it holds in
+    // `maxBufferedInputTotal` and checks what it holds unfinished against the limits; a refusal
+    // is logged here, and the caller ends the peer.
+    InputCheck admitInput(SessionId session, PeerInput& peer, const net::FrameDecoder& decoder,
+                          bool completed, Clock::time_point now);
+    // At the peer's end: its bytes leave the total.
+    void releaseInput(PeerInput& peer);
+    // The deadline the peer has passed ("a frame left unfinished", "no login in time"), or nullptr.
+    const char* overdue(SessionId session, PeerInput& peer, Clock::time_point now) const;
+    // How often deadlines are looked at: often enough to keep the shortest to a quarter of itself.
+    double deadlineCheckSeconds() const;
+    std::size_t bufferedInput() const { return totalInput_; }
 
     // A peer silent this long is pinged, and closed when it stays silent up to the timeout.
     static constexpr std::chrono::seconds kPingAfter{15};
@@ -51,7 +78,6 @@ public:
 
 private:
     struct Connection;
-    using Clock = std::chrono::steady_clock;
     void accept();
     void refuse(asio::ip::tcp::socket& socket, const std::string& why);
     void read(const std::shared_ptr<Connection>& c);
@@ -80,7 +106,7 @@ private:
     bool reapPosted_ = false;
     std::unordered_map<std::string, int> perAddress_;
     std::size_t totalPending_ = 0;
-    std::size_t totalInput_ = 0;  // bytes of unfinished frames held for all connections
+    std::size_t totalInput_ = 0;  // memory of the input decoders of all sockets and links
     // Shared by all connections for the rest of a read that filled a connection's own small buffer,
     // so an idle socket costs little.
     std::vector<std::uint8_t> readBuffer_;

@@ -95,6 +95,7 @@ struct TunnelSettings {
     // A session that no request has reached for this long ends like a dropped connection.
     int idleSeconds = 30;
     int maxSessions = 1000;
+    int maxSessionsPerAddress = 64;  // so that one peer cannot take every session
     // Output waiting to be polled; a client that lets more pile up is dropped (as on a socket).
     std::size_t maxQueuedBytes = 8u << 20;
     // Most bytes of frames in one answer; at least one frame always goes.
@@ -181,7 +182,8 @@ struct Settings {
     int roomsPerTickSlice = 64;       // rooms ticked in one go before other work may run
 
     // The HTTP listener.
-    int httpMaxConnections = 64;
+    int httpMaxConnections = 1024;
+    int httpMaxConnectionsPerAddress = 64;         // one peer's share of them
     double httpHeaderSeconds = 5;                  // time for the request line and headers
     double httpBodySeconds = 10;                   // time for the body once the headers are in
     int httpReportsPerMinute = 20;                 // error reports and analytics posts per address

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "server/HttpFront.h"
+#include "server/LogLimiter.h"
 #include "server/Network.h"
 #include "server/Settings.h"
 
@@ -39,25 +40,28 @@ public:
     void stop();
 
     std::size_t sessionCount() const { return sessions_.size(); }
-    // Ends every session that no request reached within the idle timeout before `now`.
-    void expireIdle(std::chrono::steady_clock::time_point now);
+    // Ends every session past a deadline at `now`: no request within the idle timeout, and the
+    // socket's deadlines for the login and for a frame once started.
+    void expireOverdue(std::chrono::steady_clock::time_point now);
 
 private:
     class Session;
     friend class Session;
 
-    std::pair<int, std::string> open();
+    std::pair<int, std::string> open(const std::string& address);
     std::pair<int, std::string> exchange(const std::string& body);
     std::pair<int, std::string> closeByClient(const std::string& body);
     std::shared_ptr<Session> find(const std::string& body);
     void end(const std::shared_ptr<Session>& session, const std::string& reason);
-    void scheduleIdleCheck();
+    void scheduleCheck();
 
     Network& network_;
     const Settings& settings_;
     asio::steady_timer idleTimer_;
     // By token. The token is a bearer credential: it never reaches the log.
     std::unordered_map<std::string, std::shared_ptr<Session>> sessions_;
+    std::unordered_map<std::string, int> perAddress_;  // sessions held by each peer address
+    LogLimiter logs_;
     bool stopped_ = false;
 };
 

@@ -391,6 +391,35 @@ TEST(FrameDecoder, WaitsForAFrameExactlyAtTheLimit) {
     EXPECT_EQ(d.next().status, FrameDecoder::Status::Message);
 }
 
+// After a frame of 1 MiB the decoder keeps no more than a small buffer, whether the frame came
+// alone or with the start of the next one behind it.
+TEST(FrameDecoder, GivesBackTheRoomOfALargeFrame) {
+    ServerObject p;
+    p.putUtfString("pad", std::string(1000000, 'p'));
+    const auto big = encodeFrame(zoneRequest("BIG", p));
+    const auto small = encodeFrame(zoneRequest("NEXT"));
+    for (bool followed : {false, true}) {
+        SCOPED_TRACE(followed ? "followed by half a frame" : "alone");
+        auto stream = big;
+        if (followed) stream.insert(stream.end(), small.begin(), small.end() - 2);
+        FrameDecoder d;
+        for (std::size_t at = 0; at < stream.size(); at += 65536)
+            d.feed(stream.data() + at, std::min<std::size_t>(65536, stream.size() - at));
+        EXPECT_GE(d.held(), big.size());
+        auto r = d.next();
+        ASSERT_EQ(r.status, FrameDecoder::Status::Message) << r.error;
+        EXPECT_EQ(r.message.params.getUtfString("pad").size(), 1000000u);
+        EXPECT_LE(d.held(), FrameDecoder::kKeptBytes);
+        EXPECT_EQ(d.buffered(), followed ? small.size() - 2 : 0u);
+        d.feed(small.data() + small.size() - 2, 2);
+        if (followed) {
+            r = d.next();
+            ASSERT_EQ(r.status, FrameDecoder::Status::Message) << r.error;
+            EXPECT_EQ(r.message.command, "NEXT");
+        }
+    }
+}
+
 TEST(Codec, DuplicateKeyInALargeObjectIsRejected) {
     // Objects past the index threshold are checked through the index instead of a scan.
     std::vector<std::uint8_t> body = {40};

@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         SessionEnd{"Idle",
                    [](TunnelTest& t, const std::string&) {
-                       t.tunnel.expireIdle(std::chrono::steady_clock::now() +
-                                           std::chrono::seconds(t.settings.tunnel.idleSeconds + 1));
+                       t.tunnel.expireOverdue(std::chrono::steady_clock::now() +
+                                              std::chrono::seconds(t.settings.tunnel.idleSeconds + 1));
                    }},
         SessionEnd{"Backlog",
                    [](TunnelTest& t, const std::string&) {
@@ -151,8 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TunnelTest, AnActiveSessionOutlivesTheIdleTimeout) {
     const std::string token = open();
-    tunnel.expireIdle(std::chrono::steady_clock::now() +
-                      std::chrono::seconds(settings.tunnel.idleSeconds - 1));
+    post("exchange", token + loginFrame());  // one that never logs in has the login's deadline
+    tunnel.expireOverdue(std::chrono::steady_clock::now() +
+                         std::chrono::seconds(settings.tunnel.idleSeconds - 1));
     EXPECT_EQ(post("exchange", token).first, 200);
 }
 

@@ -110,7 +110,12 @@ public:
 
     bool broken() const { return broken_; }
     std::size_t buffered() const { return buf_.size() - pos_; }
+    // The memory its buffer holds, which may be more than what is buffered.
+    std::size_t held() const { return buf_.capacity(); }
     void reset();
+
+    // What the buffer may keep once a frame is out; the room a larger frame took is given back.
+    static constexpr std::size_t kKeptBytes = 16 * 1024;
 
 private:
     CodecLimits limits_;
