@@ -378,7 +378,9 @@ net::ServerObject Zone::loginData(const Account& a, const std::string& newDevice
     d.putBool("isGuest", a.guest);
     d.putInt("fbLinkReward", fbLinkReward);
     // Credited now and reported here alone (the tournament object below carries none); `money`
-    // above is from before the credit, as the app adds the reward itself.
+    // above is from before the credit, as the app adds the reward itself. A login may be the first
+    // request of the results, so they are decided before anything is taken.
+    tournament_.settleDue(tournament_.now(now));
     d.putInt("tournamentReward", tournament_.takeRewards(a.id));
     d.putInt("userId", a.id);
     if (!a.guest) {
