@@ -69,7 +69,9 @@ Zone::Zone(const Settings& settings, Storage& storage, Clock clock, Random& rand
       mail_(storage, settings, deeds_,
             [this](int a, const std::string& c, net::ServerObject p) { pushToAccount(a, c, std::move(p)); },
             [this](int a, int coins) { return creditCoins(a, coins); }, [this] { return accounts_.now(); }),
-      logs_(settings.logIntervalSeconds) {}
+      logs_(settings.logIntervalSeconds) {
+    mail_.onFriendship([this](int a, int b) { announceFriendship(a, b); });
+}
 
 bool TokenBucket::take(double perSecond, int burst, std::chrono::steady_clock::time_point now) {
     if (tokens < 0) {
