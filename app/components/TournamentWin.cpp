@@ -206,8 +206,9 @@ void TournamentWin::layoutButtons() {
 void TournamentWin::onTick() {
     if (!tournamentModel || !countdownText_) return;
     const TournamentModel& m = *tournamentModel;
-    // No time is counted in the results or in a phase the app does not know.
-    const bool counts = knownPhase(m.phase) && m.phase != C_Tournament::PHASE_RESULTS;
+    // Every phase counts to its end; the results' end is the next tournament's start. A phase the
+    // app does not know has no time.
+    const bool counts = knownPhase(m.phase);
     const std::int32_t secs = m.phaseCountdown ? m.phaseCountdown->getSecondsRemaining() : 0;
     countdownText_->setText(counts ? TimeUtil::secsToHMS(std::max(0, secs)) : std::string(" "));
 }

@@ -280,13 +280,17 @@ void BaseGameController::checkIfGameUpdateNeeded() {
     setRootTouchable(false);
 }
 
-void BaseGameController::showFBPromptAndReward() {
+void BaseGameController::showFBLinkReward() {
     auto player = appModel->localPlayer;
-    if (player && player->fbLinkReward > 0) {
-        if (analytics) analytics->logEvent("facebook", {{"action", "linkAccount"}});
-        if (auto win = makeFBLinkRewardWindow(player->fbLinkReward)) displayWindow(win);
-        player->fbLinkReward = 0;
-    }
+    if (!player || player->fbLinkReward <= 0) return;
+    if (analytics) analytics->logEvent("facebook", {{"action", "linkAccount"}});
+    if (auto win = makeFBLinkRewardWindow(player->fbLinkReward)) displayWindow(win);
+    player->fbLinkReward = 0;
+}
+
+void BaseGameController::showFBPromptAndReward() {
+    showFBLinkReward();
+    auto player = appModel->localPlayer;
     if (appModel->web) {
         if (!player || player->isGuest) dispatch(AppEvent::FB_LOGIN_REQ);
         return;
@@ -432,6 +436,9 @@ void BaseGameController::onLogin(net::LoginEvent& e) {
     }
     dispatch(AppEvent::USER_UPDATED);
     dispatch(AppEvent::LOG_IN);
+    // A link made from the lobby logs in again there, and no arrival at the lobby follows to greet
+    // it: the lobby that shows this reply shows its reward.
+    if (isInLobby()) showFBLinkReward();
 
     if (appModel->web && appModel->localPlayer) {
         if (!appModel->localPlayer->isGuest) {

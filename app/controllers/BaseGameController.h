@@ -158,6 +158,8 @@ protected:
     void checkConnection();
     void checkIfGameUpdateNeeded();
     void showFBPromptAndReward();
+    // The Facebook link reward window, once for the reward the last login reported.
+    void showFBLinkReward();
     // The room join: the game model is built and registered, then the table's screen is shown.
     void prepareModel();
     void gotoGameView();

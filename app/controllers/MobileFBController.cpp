@@ -146,6 +146,10 @@ void MobileFBController::sendChallenge(const ShortPlayer& player) {
     display::Stage* s = stage();
     if (!network_ || !s || !player.fbId) return;
     const std::string title = locale ? locale->getTranslation("T_Challenge") : "";
+    // The word and the name are two words, whatever blank the translation ends with or lacks.
+    std::string message = title;
+    if (!message.empty() && message.back() != ' ' && player.fbName && !player.fbName->empty()) message += ' ';
+    message += player.fbName.value_or("");
     applyTexts();
-    network_->showGameRequest(*s, title + player.fbName.value_or(""), title, *player.fbId, "turn");
+    network_->showGameRequest(*s, message, title, *player.fbId, "turn");
 }

@@ -65,6 +65,26 @@ void Zone::announceLinkedAccount(const Session& s) {
     }
 }
 
+void Zone::announceFriendship(int accountId, int friendId) {
+    // Each of the two who is playing now gets the other as a buddy, with the other's online state,
+    // and the friend data again, so the friends bar shows the new friend at once.
+    auto tell = [this](int to, int about) {
+        Session* s = find(sessionOfAccount(to));
+        const auto other = storage_.accountById(about);
+        if (!s || !s->loggedIn || !other) return;
+        net::ServerBuddy b;
+        b.name = other->userName;
+        b.isOnline = sessionOfAccount(about) != kNoSession;
+        net::Message added;
+        added.kind = net::MessageKind::BuddyAdded;
+        added.params.putObject(net::keys::kBuddy, net::toObject(b));
+        transport_.deliver(s->id, added);
+        friendInit(*s);
+    };
+    tell(accountId, friendId);
+    tell(friendId, accountId);
+}
+
 void Zone::loadProfile(Session& s, const net::ServerObject& params) {
     // Always answered: an unknown or unreadable id has no deeds.
     net::ServerArray deeds;

@@ -167,6 +167,7 @@ void Mail::answerInvite(int accountId, int messageId, bool accepted) {
                      static_cast<std::int64_t>(storage_.friendIdsOf(inviter).size()));
     }
     post(inviter, accepted ? mail::kFriendInviteAccept : mail::kFriendInviteReject, accountId, "{}");
+    if (accepted && befriended_) befriended_(accountId, inviter);
 }
 
 bool Mail::handle(int accountId, bool guest, const std::string& command, const net::ServerObject& params) {

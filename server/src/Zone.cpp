@@ -69,7 +69,9 @@ Zone::Zone(const Settings& settings, Storage& storage, Clock clock, Random& rand
       mail_(storage, settings, deeds_,
             [this](int a, const std::string& c, net::ServerObject p) { pushToAccount(a, c, std::move(p)); },
             [this](int a, int coins) { return creditCoins(a, coins); }, [this] { return accounts_.now(); }),
-      logs_(settings.logIntervalSeconds) {}
+      logs_(settings.logIntervalSeconds) {
+    mail_.onFriendship([this](int a, int b) { announceFriendship(a, b); });
+}
 
 bool TokenBucket::take(double perSecond, int burst, std::chrono::steady_clock::time_point now) {
     if (tokens < 0) {
@@ -378,7 +380,9 @@ net::ServerObject Zone::loginData(const Account& a, const std::string& newDevice
     d.putBool("isGuest", a.guest);
     d.putInt("fbLinkReward", fbLinkReward);
     // Credited now and reported here alone (the tournament object below carries none); `money`
-    // above is from before the credit, as the app adds the reward itself.
+    // above is from before the credit, as the app adds the reward itself. A login may be the first
+    // request of the results, so they are decided before anything is taken.
+    tournament_.settleDue(tournament_.now(now));
     d.putInt("tournamentReward", tournament_.takeRewards(a.id));
     d.putInt("userId", a.id);
     if (!a.guest) {

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -133,6 +135,63 @@ TEST(TournamentAgainstServer, SignUpPaysTheFeeAndTheWinnerIsPaidOnceAcrossLogins
     ASSERT_TRUE(third);
     EXPECT_EQ(third->getInt("tournamentReward"), 0);
     EXPECT_EQ(third->getInt("money"), 6500);
+}
+
+// The results begin with nobody asking; the winner's own login comes first. It is paid then, with
+// the reward in its reply once, whatever asks after it.
+TEST(TournamentAgainstServer, TheWinnersLoginAsTheFirstRequestOfTheResultsCarriesTheRewardOnce) {
+    const std::int64_t start = 1'000'000'000;
+    const auto clock =
+        std::filesystem::temp_directory_path() / ("king-tournament-clock-" + std::to_string(::getpid()));
+    auto setClock = [&](std::int64_t t) {
+        const auto part = clock.string() + ".part";
+        std::ofstream(part) << t << "\n";
+        std::filesystem::rename(part, clock);
+    };
+    setClock(start + 5);
+    LimitedServer server(R"({"tournament": {"tier": 0, "fee": 500, "prizePool": 1000, "cycleStart": )" +
+                         std::to_string(start) +
+                         R"(, "upcomingSeconds": 60, "runningSeconds": 60, "resultsSeconds": 600,
+                            "payoutPercents": [100], "clockFile": ")" +
+                         clock.string() + R"("}})");
+    std::string deviceA;
+    int idA = 0;
+    {
+        TestClient a(server->port()), b(server->port());
+        auto la = a.login(), lb = b.login();
+        ASSERT_TRUE(la && lb) << server->log();
+        deviceA = la->getUtfString("deviceId");
+        idA = la->getInt("userId");
+        for (TestClient* c : {&a, &b}) {
+            c->zone("SIGN_UP_TOURNAMENT");
+            ASSERT_TRUE(c->reply("SIGN_UP_TOURNAMENT")) << server->log();
+        }
+        exec(server->databasePath(),
+             "UPDATE tournament_entries SET score = 3 WHERE account_id = " + std::to_string(idA));
+    }
+    setClock(start + 130);
+
+    TestClient a2(server->port());
+    auto first = a2.login(deviceA);
+    ASSERT_TRUE(first) << server->log();
+    EXPECT_EQ(first->getInt("userId"), idA);
+    EXPECT_EQ(first->getObject("tournament").getInt("phase"), 2);
+    EXPECT_EQ(first->getInt("tournamentReward"), 2000) << "the results were not decided before the login";
+    EXPECT_EQ(first->getInt("money"), 4500) << "the money from before the credit";
+    EXPECT_EQ(storedMoney(*server, idA), 6500);
+
+    a2.zone("LOAD_TOURNAMENT_INFO");
+    auto info = a2.reply("LOAD_TOURNAMENT_INFO");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->params.getObject("tournament").getInt("reward"), 0);
+    TestClient a3(server->port());
+    auto again = a3.login(deviceA);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->getInt("tournamentReward"), 0);
+    EXPECT_EQ(again->getInt("money"), 6500);
+    EXPECT_EQ(storedMoney(*server, idA), 6500);
+    std::error_code ec;
+    std::filesystem::remove(clock, ec);
 }
 
 }  // namespace

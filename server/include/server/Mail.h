@@ -52,6 +52,10 @@ public:
     // claimed message.
     int claimGift(int accountId, int messageId);
 
+    // Told of every friendship an accepted invitation makes, after it is stored.
+    using Befriended = std::function<void(int accountId, int friendId)>;
+    void onFriendship(Befriended befriended) { befriended_ = std::move(befriended); }
+
 private:
     net::ServerObject loadMail(int accountId);
     void answerInvite(int accountId, int messageId, bool accepted);
@@ -64,6 +68,7 @@ private:
     Push push_;
     Credit credit_;
     Clock clock_;
+    Befriended befriended_;
 };
 
 }  // namespace server

@@ -140,6 +140,7 @@ private:
     std::optional<FriendRow> friendNamed(int accountId, const std::string& userName);
     void friendInit(Session& s);
     void announceLinkedAccount(const Session& s);
+    void announceFriendship(int accountId, int friendId);
     void loadProfile(Session& s, const net::ServerObject& params);
     void sendGift(Session& s, const net::ServerObject& params);
     void challenge(Session& s, const net::ServerObject& params);

@@ -112,7 +112,10 @@ struct Ayse : e2e::HeadlessApp {
         ASSERT_TRUE(runUntil([&] { return model().localPlayer.get() != guest && inLobby(); }, 30));
         ASSERT_EQ(model().localPlayer->fbName, std::optional<std::string>("Ayse Yilmaz"));
         run(2);
+        // The link reward greets the link; gone before the lobby is touched.
         game().closeAllWindows();
+        ASSERT_TRUE(runUntil([&] { return game().windows().empty(); }, 5));
+        run(1);
     }
     // Her friend's server user name, once he is on her buddy list and online.
     std::string onlineFriendName(const std::string& fbName) {
@@ -207,11 +210,7 @@ TEST_F(FriendsFlowsE2E, AChallengeDuringAMatchIsShownBackInTheLobbyOnlyWithinThi
             auto* win = a.shown<ChallengeWin>();
             ASSERT_TRUE(win->tierMenu());
             EXPECT_EQ(win->tierMenu()->currentPage(), k.tier);
-            // The first lobby after linking also brings the link reward over it.
-            if (auto* reward = a.shown<FbLinkRewardWindow>()) {
-                reward->close();
-                a.run(1);
-            }
+            EXPECT_EQ(a.shown<FbLinkRewardWindow>(), nullptr) << "the link reward came with the link";
             a.tap("cancelButton");
             auto answer = mehmet.await(a, net::MessageKind::Response, "START_CHALLENGE_GAME");
             ASSERT_TRUE(answer) << "no decline came back";

@@ -4,6 +4,7 @@
 // window against a few thousand accounts shows the three rankings and the player's own row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,8 @@
 #include "models/RankItem.h"
 #include "models/ShortPlayer.h"
 #include "models/TournamentModel.h"
+#include "ui/Label.h"
+#include "ui/List.h"
 
 namespace fs = std::filesystem;
 
@@ -35,9 +38,22 @@ namespace {
 
 const char* const kLanguages[] = {"tr", "en", "ar"};
 
+// The text of the first label of that name under `root`, depth first.
+std::string labelText(const display::DisplayObject& root, const std::string& name) {
+    const auto* sprite = dynamic_cast<const display::Sprite*>(&root);
+    if (!sprite) return "<none>";
+    for (const auto& child : sprite->children()) {
+        if (child->name() == name)
+            if (const auto* label = dynamic_cast<const ui::Label*>(child.get())) return label->text();
+        if (std::string t = labelText(*child, name); t != "<none>") return t;
+    }
+    return "<none>";
+}
+
 // App time follows the wall clock: the app's own countdown reloads the tournament at each phase end.
 struct App : e2e::HeadlessApp {
-    App() : e2e::HeadlessApp(Clock::Scaled, 1) {}
+    explicit App(const display::WindowOptions& options = e2e::headlessWindow(), Clock clock = Clock::Scaled)
+        : e2e::HeadlessApp(clock, 1, options) {}
     BaseGameController& game() { return *container()->get<BaseGameController>("gameController"); }
     AppModel& model() { return *container()->get<AppModel>(); }
     TournamentModel& tournament() { return *container()->get<TournamentModel>(); }
@@ -212,6 +228,100 @@ TEST_F(TournamentE2E, SignUpByTouchPaysTheFeeAndTheWinnerIsPaidOnceAcrossARestar
         b.run(0.5);
     }
     EXPECT_EQ(itest::storedMoney(server, accountId), paidUp + 1500);
+}
+
+// The results of a tournament the player did not enter: the window lists the final standings
+// best first and, under the phase text, counts down to the next tournament, in each language and
+// at 16:9 and 19.5:9.
+TEST_F(TournamentE2E, TheResultsShowTheFinalStandingsAndTheTimeToTheNextTournament) {
+    const std::int64_t cycleStart = 1'000'000'000;
+    const std::string base =
+        (fs::temp_directory_path() / ("king-e2e-results-" + std::to_string(::getpid()))).string();
+    TournamentClock clock(base + ".clock");
+    clock.set(cycleStart + 5);
+    settingsFile_ = base + ".json";
+    std::ofstream(settingsFile_)
+        << R"({"tournament": {"tier": 0, "fee": 500, "prizePool": 1000, "cycleStart": )" << cycleStart
+        << R"(, "upcomingSeconds": 60, "runningSeconds": 60, "resultsSeconds": 600,
+                                       "payoutPercents": [70, 30], "clockFile": ")"
+        << clock.file().string() << R"("}})";
+    itest::ServerProcess server({"--settings", settingsFile_.string()});
+
+    // Three entrants whose matches the store is given as an operator would: 1, 5 and 3 points.
+    std::vector<std::string> best;  // their names, best first
+    {
+        const int scores[] = {1, 5, 3};
+        std::vector<std::pair<int, std::string>> entrants;
+        for (int score : scores) {
+            itest::TestClient c(server.port());
+            auto login = c.login();
+            ASSERT_TRUE(login) << server.log();
+            c.zone("SIGN_UP_TOURNAMENT");
+            ASSERT_TRUE(c.reply("SIGN_UP_TOURNAMENT")) << server.log();
+            const int id = login->getInt("userId");
+            ASSERT_EQ(e2e::sql(server.databasePath(),
+                               "UPDATE tournament_entries SET score = " + std::to_string(score) +
+                                   " WHERE account_id = " + std::to_string(id) + " RETURNING score"),
+                      score);
+            entrants.emplace_back(score, "Player" + std::to_string(id));
+        }
+        std::sort(entrants.begin(), entrants.end(),
+                  [](const auto& x, const auto& y) { return x.first > y.first; });
+        for (const auto& e : entrants) best.push_back(e.second);
+    }
+    // 500 s of the results are left when the app comes.
+    clock.set(cycleStart + 120 + 100);
+    fs::create_directories(server.dir() / "data");
+    e2e::ServerSettings pointed(server.port(), server.dir() / "data");
+
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
+        display::WindowOptions o = e2e::headlessWindow();
+        o.width = w;
+        o.height = h;
+        // The server's clock stands still, so the app's may run as fast as it goes.
+        App a(o, e2e::HeadlessApp::Clock::BackToBack);
+        ASSERT_TRUE(a.runUntil([&] { return a.inLobby(); }, 60)) << "no lobby\n" << server.log();
+        for (int lang = 0; lang < 3; ++lang) {
+            SCOPED_TRACE(std::string(kLanguages[lang]) + " " + std::to_string(w) + "x" + std::to_string(h));
+            auto locale = a.container()->get<LocaleController>();
+            locale->setLocale(lang);
+            a.run(0.3);
+            auto win = a.openTournament();
+            ASSERT_TRUE(win) << "no tournament window";
+            a.run(1.2);  // a tick or two
+            ASSERT_EQ(a.tournament().phase, C_Tournament::PHASE_RESULTS);
+            EXPECT_EQ(labelText(*win, "phaseText"), locale->getTranslation("T_TournResults"));
+            // The time to the next tournament as hours, minutes and seconds: 500 s, less what the
+            // app's own clock has counted since the reply.
+            const std::string countdown = labelText(*win, "countdownText");
+            ASSERT_EQ(countdown.size(), 8u) << "'" << countdown << "'";
+            EXPECT_EQ(countdown.substr(0, 4), "00:0");
+            const int left = std::stoi(countdown.substr(3, 2)) * 60 + std::stoi(countdown.substr(6, 2));
+            EXPECT_LE(left, 500);
+            EXPECT_GT(left, 400);
+
+            // The final standings, best first, each row on the screen.
+            win->rankList()->validate();
+            std::vector<std::pair<std::string, std::string>> rows;
+            for (const auto& r : win->rankList()->activeRenderers()) {
+                if (!r->visible()) continue;
+                rows.emplace_back(labelText(*r, "name"), labelText(*r, "score"));
+                const auto b = r->getBounds(nullptr);
+                EXPECT_GE(b.x, 0);
+                EXPECT_LE(b.x + b.width, static_cast<float>(w));
+            }
+            ASSERT_EQ(rows.size(), 3u);
+            const char* scores[] = {"5", "3", "1"};
+            for (std::size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(rows[i].first, best[i]);
+                EXPECT_EQ(rows[i].second, scores[i]);
+            }
+            a.shot("tournament-results-standings-" + std::string(kLanguages[lang]) + "-" + std::to_string(w) +
+                   "x" + std::to_string(h));
+            win->close();
+            ASSERT_TRUE(a.runUntil([&] { return a.windowOf<TournamentWin>() == nullptr; }, 5));
+        }
+    }
 }
 
 TEST(RankingsE2E, TheRankingsWindowShowsTheThreeRankingsAndTheOwnRowAmongThousands) {

@@ -186,6 +186,23 @@ TEST_F(MailDeedsTest, AnAcceptedInvitationMakesFriendsAndOnlyTheInvitedAnswersIt
     // The first friend completes the first friends' deed of both.
     EXPECT_TRUE(deed(1, 8).getBool("complete"));
     EXPECT_TRUE(deed(2, 8).getBool("complete"));
+
+    // Both play now, so each gets the other as an online buddy and the friend data at once, once.
+    for (const auto& [session, other] : {std::pair{1, mehmet}, std::pair{2, ayse}}) {
+        std::vector<net::ServerBuddy> added;
+        for (const auto& [id, m] : out.sent) {
+            if (id == static_cast<SessionId>(session) && m.kind == net::MessageKind::BuddyAdded)
+                added.push_back(net::buddyFromObject(m.params.getObject(net::keys::kBuddy)));
+        }
+        ASSERT_EQ(added.size(), 1u) << session;
+        EXPECT_EQ(added[0].name, storage.accountById(other)->userName);
+        EXPECT_TRUE(added[0].isOnline);
+        const auto inits = out.replies(static_cast<SessionId>(session), "FRIEND_INIT");
+        ASSERT_EQ(inits.size(), 1u) << session;
+        ASSERT_EQ(inits[0].getArray("fbFriends").size(), 1u);
+        EXPECT_EQ(inits[0].getArray("fbFriends").getObject(0).getInt("userId"), other);
+    }
+    for (const auto& [id, m] : out.sent) EXPECT_FALSE(id == 3 && m.kind == net::MessageKind::BuddyAdded);
 }
 
 TEST_F(MailDeedsTest, AGiftIsCreditedOnceAndEveryClaimIsAnswered) {

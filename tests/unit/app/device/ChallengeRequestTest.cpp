@@ -80,7 +80,7 @@ TEST_F(ChallengeRequestTest, AnOfflineFriendGetsTheGameRequestThePlayerConfirms)
     EXPECT_EQ(posts[0].kind, "request");
     EXPECT_EQ(posts[0].fbId, "100001");
     const auto body = nlohmann::json::parse(posts[0].body);
-    EXPECT_EQ(body, (nlohmann::json{{"message", "ChallengeMehmet Kaya"},
+    EXPECT_EQ(body, (nlohmann::json{{"message", "Challenge Mehmet Kaya"},
                                     {"title", "Challenge"},
                                     {"to", "100002"},
                                     {"action_type", "turn"}}));

@@ -111,7 +111,7 @@ TEST_F(Tournament, TheWindowShowsEachPhase) {
         {0, false, "Tournament starts in:", true, "00:01:05"},
         {1, false, "Tournament ends in:", true, "00:01:05"},
         {1, true, "Tournament ends in:", false, "00:01:05"},
-        {2, false, "Tournament results", false, " "},
+        {2, false, "Tournament results", false, "00:01:05"},  // the time to the next tournament
         {7, false, "", false, " "},  // a phase the app does not know: no text, no time, no sign-up
         {-1, false, "", false, " "},
     };
