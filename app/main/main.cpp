@@ -92,6 +92,11 @@ int main(int argc, char** argv) {
     }
     Options opt = *parsed;
 
+    // The app's own clock of tweens and delayed calls rather than the process-wide default: at the
+    // end its animations are let go while the app's objects still exist, whatever order the statics
+    // go in (a window still fading in holds the game controller, which cancels its delayed calls as
+    // it goes).
+    tween::ScopedManager tweenClock;
     runtime::FrameLoop loop;
     runtime::Lifecycle lifecycle;
     display::WindowOptions wo;
@@ -174,6 +179,8 @@ int main(int argc, char** argv) {
         loop.run();
     }
     if (bus && loadedToken) bus->off(loadedToken);
+    tweenClock->releaseAll();
     app.reset();
+    tweenClock->releaseAll();
     return opt.shotFile.empty() || shotTaken ? 0 : 1;
 }
