@@ -113,10 +113,13 @@ void ServiceContainer::injectService(Injectable& s) {
 void ServiceContainer::build(std::vector<ServiceEntry> services) {
     building_ = true;
     for (const auto& e : services) registerEntry(e);
+    // An entry that another took the key of (a second object of its class, or an add-service raised
+    // by an injection or a post-construct) is no longer a service: injecting it would record slots
+    // in an object that goes with this list.
     for (const auto& e : services)
-        if (e.object) injectService(*e.object);
+        if (e.object && registered(*e.object)) injectService(*e.object);
     for (const auto& e : services)
-        if (e.object) e.object->postConstruct();
+        if (e.object && registered(*e.object)) e.object->postConstruct();
     building_ = false;
     initialized_ = true;
 

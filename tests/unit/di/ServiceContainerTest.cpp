@@ -160,6 +160,25 @@ TEST_F(Fixture, AReplacedServiceIsLetGoLikeARemovedOneAndItsSlotsAreNeverTouched
     EXPECT_TRUE(b->analytics) << "slots of other services stay";
 }
 
+TEST_F(Fixture, AServiceReplacedDuringTheBuildIsNeitherInjectedNorPostConstructed) {
+    // The first controller loses its class key to the second within the same list; it goes with
+    // the list, and a later removal must find no slot of it on record (the sanitizer build reads
+    // freed memory otherwise).
+    auto first = std::make_shared<Controller>(log, "first");
+    std::weak_ptr<Controller> watch = first;
+    {
+        auto services = basicServices(first, std::make_shared<Controller>(log, "b"));
+        services.emplace_back(std::make_shared<Controller>(log, "second"));
+        first.reset();
+        container.build(std::move(services));
+    }
+    EXPECT_TRUE(watch.expired());
+    for (const auto& line : log->lines) EXPECT_EQ(line.find("first"), std::string::npos) << line;
+    EXPECT_EQ(container.get<Controller>()->name, "second");
+    container.removeService(container.get<Clock>());
+    EXPECT_EQ(container.get<Controller>()->clock, nullptr);
+}
+
 TEST_F(Fixture, DisplayObjectsAreInjectedInsideTheAddButNotTheirEarlierChildren) {
     container.build({di::ServiceEntry(std::make_shared<Clock>())});
     auto view = std::make_shared<View>();
