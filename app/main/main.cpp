@@ -112,14 +112,6 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<Orlenta> app;
-    auto input = loop.add(runtime::FramePhase::PollInput, [&](double) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) loop.quit();
-            lifecycle.handleSdlEvent(e);
-            window->handleEvent(e);
-        }
-    });
     auto tweens =
         loop.add(runtime::FramePhase::Tweens, [](double dt) { tween::Manager::current().advance(dt); });
     auto frame = loop.add(runtime::FramePhase::EnterFrame, [&](double dt) {

@@ -24,6 +24,7 @@
 #include "runtime/Log.h"
 #include "runtime/Settings.h"
 #include "ui/FontRegistry.h"
+#include "ui/TextInput.h"
 #include "views/BaseMain.h"
 
 namespace {
@@ -122,6 +123,15 @@ void BaseMobile::setUp() {
         std::filesystem::path p = native_.appFolder / folder;
         _assets->enqueue(p.string());
     }
+
+    // The device's input: typing goes to the focused text field first; whatever it does not take
+    // (touches, the window's focus and size, keys with no field focused) goes on to the app.
+    input_ = std::make_unique<runtime::InputPump>(native_.loop);
+    input_->add(&ui::TextInput::routeSdlEvent);
+    input_->add([this](const SDL_Event& e) {
+        native_.lifecycle.handleSdlEvent(e);
+        return native_.window.handleEvent(e);
+    });
 
     activateToken_ =
         native_.lifecycle.on(runtime::Lifecycle::ACTIVATE, [this](di::Event&) { onActivated(); });
