@@ -184,12 +184,13 @@ std::vector<di::ServiceEntry> BaseMobile::choosePlatformServices(const runtime::
     chosen.emplace_back(purchase, "purchaseController");
 
     std::shared_ptr<FBController> fb;
-    if (device.facebookExtension && device.facebookSupported)
-        fb = std::make_shared<MobileFBController>(
-            fbAppId, std::make_shared<device::SocialNetwork>(device::SocialNetwork::Options::fromProfile(
-                         device, FBController::graphHost(),
-                         runtime::userDataFolder() / device::SocialNetwork::FILE_NAME)));
-    else
+    if (device.facebookExtension && device.facebookSupported) {
+        auto network = std::make_shared<device::SocialNetwork>(device::SocialNetwork::Options::fromProfile(
+            device, FBController::graphHost(), runtime::userDataFolder() / device::SocialNetwork::FILE_NAME));
+        // The network is started with the app's id before the controller is made around it.
+        network->init(fbAppId, "");
+        fb = std::make_shared<MobileFBController>(fbAppId, network);
+    } else
         fb = std::make_shared<FBController>(fbAppId);
     chosen.emplace_back(fb, "fbController");
 

@@ -269,6 +269,50 @@ TEST_F(Fixture, ViewHooksMatchTheExactClassAndRemovalCoversSubtrees) {
     EXPECT_TRUE(menu->clock);  // removal does not clear injected members
 }
 
+struct Board : View {
+    static constexpr const char* VIEW_PACKAGE = "components";
+};
+struct Dialog : View {
+    static constexpr const char* VIEW_PACKAGE = "king.components";
+};
+
+// A mediator that hooks its views while it is injected.
+struct Mediator : di::Injectable {
+    std::vector<std::string> seen;
+    void inject(di::Injector& in) override {
+        in.onViewAdded<Board>([this](Board&) { seen.push_back("board added"); });
+        in.onViewRemoved<Board>([this](Board&) { seen.push_back("board removed"); });
+        in.onViewAdded<Dialog>([this](Dialog&) { seen.push_back("dialog added"); });
+    }
+};
+
+TEST_F(Fixture, ViewHooksOfAServiceReachOnlyViewsOfTheConfiguredPackagesWhileItIsAService) {
+    container.configure({"events"}, {"views", "components"});
+    EXPECT_EQ(container.eventPackages(), std::vector<std::string>{"events"});
+    auto mediator = std::make_shared<Mediator>();
+    container.build({di::ServiceEntry(std::make_shared<Clock>()), di::ServiceEntry(mediator)});
+    container.addService(mediator);  // injected again: still one hook per class
+
+    auto board = std::make_shared<Board>();
+    auto dialog = std::make_shared<Dialog>();
+    root->addChild(board);
+    root->addChild(dialog);
+    root->removeChild(board);
+    EXPECT_EQ(mediator->seen, (std::vector<std::string>{"board added", "board removed"}))
+        << "a class outside the view packages is not announced";
+
+    container.configure({"events"}, {"views", "components", "king.components"});
+    root->removeChild(dialog);
+    root->addChild(dialog);
+    EXPECT_EQ(mediator->seen.back(), "dialog added");
+
+    // A removed service hears of no view any more.
+    mediator->seen.clear();
+    container.removeService(mediator);
+    root->addChild(board);
+    EXPECT_TRUE(mediator->seen.empty());
+}
+
 TEST_F(Fixture, ServicesComeAndGoThroughBusEventsAndRemovalNullsOnlyServiceSlots) {
     auto a = std::make_shared<Controller>(log, "a");
     a->wantsGameModel = false;
