@@ -92,18 +92,19 @@ void ChatPanel::create() {
 
     if (chatModel) addMap(chatModel, AppEvent::CHAT_MSG_RECEIVED, this, &ChatPanel::onChatMessage);
 
+    // Enter sends as Send does wherever keys are typed (a keyboard, a phone's own Done key).
+    input_->on(
+        ui::Event::ENTER,
+        [weak](di::Event&) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto& p = static_cast<ChatPanel&>(*self);
+            p.input_->clearFocus();
+            p.send(p.input_->text());
+            p.hide();
+        },
+        this);
     if (appModel && appModel->web) {
-        input_->on(
-            ui::Event::ENTER,
-            [weak](di::Event&) {
-                auto self = weak.lock();
-                if (!self) return;
-                auto& p = static_cast<ChatPanel&>(*self);
-                p.input_->clearFocus();
-                p.send(p.input_->text());
-                p.hide();
-            },
-            this);
         const double closeBottom = closeBut_->y() + closeBut_->height();
         setY(static_cast<float>(layout->relHeight(100 - WEB_BOTTOM_GAP) - closeBottom));
     }

@@ -12,24 +12,13 @@
 #include "display/SliceImage.h"
 #include "display/Sprite.h"
 #include "events/AppEvent.h"
-#include "mediators/FriendsMediator.h"
 #include "models/ShortPlayer.h"
 #include "tween/Manager.h"
 #include "ui/Layout.h"
 #include "ui/List.h"
-#include "util/OptionalService.h"
 
 FriendsMenu::FriendsMenu(std::optional<display::Rectangle> layoutRect)
     : BaseComponent(std::move(layoutRect)) {}
-
-void FriendsMenu::inject(di::Injector& in) {
-    BaseComponent::inject(in);
-    injectOptional(in, mediator);
-}
-
-void FriendsMenu::postConstruct() {
-    if (mediator) mediator->menuAdded(std::static_pointer_cast<FriendsMenu>(shared_from_this()));
-}
 
 void FriendsMenu::create() {
     if (built_) return;
@@ -148,9 +137,4 @@ void FriendsMenu::previousPage() {
     const float target =
         std::max(list_->horizontalScrollPosition() - step_, -list_->width() * static_cast<float>(OVERSHOOT));
     list_->scrollToPosition(target, 0, PAGE_TIME);
-}
-
-void FriendsMenu::destroy() {
-    if (mediator) mediator->menuRemoved(*this);
-    BaseComponent::destroy();
 }

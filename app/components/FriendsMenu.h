@@ -7,7 +7,6 @@
 
 #include "components/BaseComponent.h"
 
-class FriendsMediator;
 class ShortPlayer;
 namespace ui {
 class List;
@@ -19,13 +18,11 @@ public:
     static constexpr int NUM_ITEMS = 6;
     static constexpr double PAD = 0.75;
     static constexpr double SLIDE_IN = 0.8, PAGE_TIME = 0.3, OVERSHOOT = 0.2;
+    static constexpr const char* VIEW_PACKAGE = "components";
 
     explicit FriendsMenu(std::optional<display::Rectangle> layoutRect);
-    void inject(di::Injector& in) override;
-    // Added under the root: the mediator builds and fills the bar from here on.
-    void postConstruct() override;
+    // Built by the friends mediator when the bar is added under the root (its view-added hook).
     void create() override;
-    void destroy() override;
 
     void setFriends(const std::vector<std::shared_ptr<ShortPlayer>>& list);
     // Every tile of the current list draws its record again.
@@ -35,7 +32,6 @@ public:
 
     std::shared_ptr<display::Sprite> menuContainer;
     const std::shared_ptr<ui::List>& list() const { return list_; }
-    std::shared_ptr<FriendsMediator> mediator;
 
     // Percent of the bar picture.
     display::Rectangle BG_RECT{30.5, 79.8, 38.9, 16};

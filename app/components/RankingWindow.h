@@ -16,6 +16,7 @@ class RankingWindow : public BaseWindow {
 public:
     static constexpr double FILTER_WIDTH = 18, FILTER_HEIGHT = 10;
     static constexpr double LIST_WIDTH = 59, LIST_HEIGHT = 48, ROW_HEIGHT = 8;
+    static constexpr const char* VIEW_PACKAGE = "components";
 
     explicit RankingWindow(std::string currentType);
 

@@ -195,7 +195,9 @@ std::shared_ptr<display::NineSliceImage> UserInterfaceFactory::getS9Img(const st
 ui::ScrollBarFactory UserInterfaceFactory::getDefaultScrollBarFactory() const {
     const auto width = static_cast<float>(layout->relWidth(kScrollBarWidth));
     return [width] {
-        return ui::ScrollBar::makeSimple(ui::ScrollBar::Direction::Vertical, width, 0xFFFFFF,
-                                         kScrollTrackAlpha, 0xFFFFFF, kScrollThumbAlpha);
+        auto bar = ui::ScrollBar::makeSimple(ui::ScrollBar::Direction::Vertical, width, 0xFFFFFF,
+                                             kScrollTrackAlpha, 0xFFFFFF, kScrollThumbAlpha);
+        bar->setUseHandCursor(true);
+        return bar;
     };
 }

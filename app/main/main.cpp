@@ -92,6 +92,11 @@ int main(int argc, char** argv) {
     }
     Options opt = *parsed;
 
+    // The app's own clock of tweens and delayed calls rather than the process-wide default: at the
+    // end its animations are let go while the app's objects still exist, whatever order the statics
+    // go in (a window still fading in holds the game controller, which cancels its delayed calls as
+    // it goes).
+    tween::ScopedManager tweenClock;
     runtime::FrameLoop loop;
     runtime::Lifecycle lifecycle;
     display::WindowOptions wo;
@@ -107,14 +112,6 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<Orlenta> app;
-    auto input = loop.add(runtime::FramePhase::PollInput, [&](double) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) loop.quit();
-            lifecycle.handleSdlEvent(e);
-            window->handleEvent(e);
-        }
-    });
     auto tweens =
         loop.add(runtime::FramePhase::Tweens, [](double dt) { tween::Manager::current().advance(dt); });
     auto frame = loop.add(runtime::FramePhase::EnterFrame, [&](double dt) {
@@ -174,6 +171,8 @@ int main(int argc, char** argv) {
         loop.run();
     }
     if (bus && loadedToken) bus->off(loadedToken);
+    tweenClock->releaseAll();
     app.reset();
+    tweenClock->releaseAll();
     return opt.shotFile.empty() || shotTaken ? 0 : 1;
 }

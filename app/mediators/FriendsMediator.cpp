@@ -20,6 +20,11 @@ void FriendsMediator::inject(di::Injector& in) {
     BaseMediator::inject(in);
     in.inject(friendModel);
     in.inject(appModel);
+    // The bar is filled while it is under the root: from its add to its removal, not its destroy.
+    in.onViewAdded<FriendsMenu>([this](FriendsMenu& menu) {
+        menuAdded(std::static_pointer_cast<FriendsMenu>(menu.shared_from_this()));
+    });
+    in.onViewRemoved<FriendsMenu>([this](FriendsMenu& menu) { menuRemoved(menu); });
 }
 
 void FriendsMediator::postConstruct() {

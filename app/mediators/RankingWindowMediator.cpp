@@ -15,6 +15,7 @@ RankingWindowMediator::~RankingWindowMediator() {
 void RankingWindowMediator::inject(di::Injector& in) {
     BaseMediator::inject(in);
     in.inject(rankingController);
+    in.onViewRemoved<RankingWindow>([this](RankingWindow& win) { onWindowRemoved(win); });
 }
 
 void RankingWindowMediator::postConstruct() {
@@ -34,8 +35,6 @@ void RankingWindowMediator::onShow() {
     listenerMap.addMap(dispatcher, RankEvent::RANKING_FILTER_TYPE_CHANGE, this,
                        &RankingWindowMediator::onTypeChange);
     listenerMap.addMap(dispatcher, RankEvent::PLAYER_RANK_LOADED, this, &RankingWindowMediator::onPlayerRank);
-    listenerMap.addMap(std::static_pointer_cast<di::EventDispatcher>(win), display::Event::REMOVED, this,
-                       &RankingWindowMediator::onWindowRemoved);
     rankingController->setNameFilter("");
     rankingController->initialLoad(rankingController->rankType);
 }
@@ -68,8 +67,8 @@ void RankingWindowMediator::onPlayerRank() {
     if (window_) window_->setPlayerPosition(rankingController->localPlayerRankInfo);
 }
 
-void RankingWindowMediator::onWindowRemoved(di::Event& e) {
-    if (!window_ || e.target != window_.get()) return;
+void RankingWindowMediator::onWindowRemoved(RankingWindow& removed) {
+    if (!window_ || &removed != window_.get()) return;
     listenerMap.removeAllMappedEvents();
     auto win = std::move(window_);
     window_.reset();

@@ -26,7 +26,7 @@ private:
     void onTypeChange(di::Event& e);
     void onPlayerRank();
     void showRows(bool first);
-    void onWindowRemoved(di::Event& e);
+    void onWindowRemoved(RankingWindow& win);
 
     std::shared_ptr<RankingWindow> window_;
 };

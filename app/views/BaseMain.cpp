@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "controllers/BaseGameController.h"
 #include "controllers/CacheController.h"
 #include "controllers/LayoutController.h"
 #include "controllers/LocaleController.h"
-#include "controllers/BaseGameController.h"
 #include "controllers/PurchaseController.h"
 #include "controllers/SoundController.h"
 #include "controllers/TimerController.h"
@@ -59,6 +59,18 @@ void BaseMain::shutdown() {
     locale.reset();
 }
 
+std::vector<std::string> BaseMain::eventPackages() const {
+    std::vector<std::string> all{"events"};
+    all.insert(all.end(), _extraEventPackages.begin(), _extraEventPackages.end());
+    return all;
+}
+
+std::vector<std::string> BaseMain::viewPackages() const {
+    std::vector<std::string> all{"views", "components"};
+    all.insert(all.end(), _extraViewPackages.begin(), _extraViewPackages.end());
+    return all;
+}
+
 void BaseMain::addExtraBeans(std::vector<di::ServiceEntry> extraBeans) {
     for (auto& e : extraBeans) _extraBeans.push_back(std::move(e));
 }
@@ -90,6 +102,7 @@ void BaseMain::initServiceContainer() {
     _serviceContainer =
         std::make_unique<di::ServiceContainer>(bus, this, display::Event::ADDED, display::Event::REMOVED);
     _serviceContainer->setSubtreeWalker(&display::DisplayObject::forEachInjectableInSubtree);
+    _serviceContainer->configure(eventPackages(), viewPackages());
     _serviceContainer->build(servicesList());
 
     timerStep_ = _serviceContainer->get<TimerController>()->attach(*loop_);

@@ -22,7 +22,7 @@ class ProgressBar;
 }  // namespace ui
 
 class BaseMain : public display::Sprite {
-  public:
+public:
     BaseMain();
     ~BaseMain() override;
 
@@ -44,6 +44,9 @@ class BaseMain : public display::Sprite {
     void loadAssets(display::AssetStorePtr assets);
 
     di::ServiceContainer* serviceContainer() const { return _serviceContainer.get(); }
+    // The packages of the container's configuration, the app's own first.
+    std::vector<std::string> eventPackages() const;
+    std::vector<std::string> viewPackages() const;
     // Lets go of the services, the display tree and the screens; the app's end. The container
     // holds the root itself ("displayRoot"), so without this the whole graph outlives the app.
     void shutdown();
@@ -54,7 +57,7 @@ class BaseMain : public display::Sprite {
     // The last ratio the asset store reported (-1 before the first report).
     double loadingProgress() const { return progress_; }
 
-  protected:
+protected:
     // One progress report of the asset store (a ratio from 0 to 1).
     void onProgress(double ratio);
     void disposeAssets();
@@ -63,6 +66,10 @@ class BaseMain : public display::Sprite {
     // The three service lists of the app, in registration order.
     virtual std::vector<di::ServiceEntry> servicesList();
 
+    // Package names added to the container's configuration after the app's own ("events"; "views"
+    // and "components"). Only a view class directly in a view package (its VIEW_PACKAGE) reaches the
+    // view hooks; the event packages change nothing.
+    std::vector<std::string> _extraEventPackages, _extraViewPackages;
     std::vector<di::ServiceEntry> _extraBeans;
     std::unique_ptr<di::ServiceContainer> _serviceContainer;
 
@@ -71,7 +78,7 @@ class BaseMain : public display::Sprite {
     std::shared_ptr<UserInterfaceFactory> uiFactory;
     std::shared_ptr<LocaleController> locale;
 
-  private:
+private:
     void initServiceContainer();
     void checkInitialized(double dt);
 

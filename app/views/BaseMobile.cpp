@@ -24,6 +24,7 @@
 #include "runtime/Log.h"
 #include "runtime/Settings.h"
 #include "ui/FontRegistry.h"
+#include "ui/TextInput.h"
 #include "views/BaseMain.h"
 
 namespace {
@@ -123,6 +124,15 @@ void BaseMobile::setUp() {
         _assets->enqueue(p.string());
     }
 
+    // The device's input: typing goes to the focused text field first; whatever it does not take
+    // (touches, the window's focus and size, keys with no field focused) goes on to the app.
+    input_ = std::make_unique<runtime::InputPump>(native_.loop);
+    input_->add(&ui::TextInput::routeSdlEvent);
+    input_->add([this](const SDL_Event& e) {
+        native_.lifecycle.handleSdlEvent(e);
+        return native_.window.handleEvent(e);
+    });
+
     activateToken_ =
         native_.lifecycle.on(runtime::Lifecycle::ACTIVATE, [this](di::Event&) { onActivated(); });
     deactivateToken_ =
@@ -174,12 +184,13 @@ std::vector<di::ServiceEntry> BaseMobile::choosePlatformServices(const runtime::
     chosen.emplace_back(purchase, "purchaseController");
 
     std::shared_ptr<FBController> fb;
-    if (device.facebookExtension && device.facebookSupported)
-        fb = std::make_shared<MobileFBController>(
-            fbAppId, std::make_shared<device::SocialNetwork>(device::SocialNetwork::Options::fromProfile(
-                         device, FBController::graphHost(),
-                         runtime::userDataFolder() / device::SocialNetwork::FILE_NAME)));
-    else
+    if (device.facebookExtension && device.facebookSupported) {
+        auto network = std::make_shared<device::SocialNetwork>(device::SocialNetwork::Options::fromProfile(
+            device, FBController::graphHost(), runtime::userDataFolder() / device::SocialNetwork::FILE_NAME));
+        // The network is started with the app's id before the controller is made around it.
+        network->init(fbAppId, "");
+        fb = std::make_shared<MobileFBController>(fbAppId, network);
+    } else
         fb = std::make_shared<FBController>(fbAppId);
     chosen.emplace_back(fb, "fbController");
 

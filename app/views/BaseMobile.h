@@ -12,6 +12,7 @@
 #include "display/Image.h"
 #include "display/Sprite.h"
 #include "runtime/FrameLoop.h"
+#include "runtime/InputPump.h"
 #include "views/NativeStage.h"
 
 class BaseMain;
@@ -75,6 +76,7 @@ private:
     std::shared_ptr<display::Sprite> splash_;
     runtime::StepHandle renderStep_;
     runtime::StepHandle socialStep_;
+    std::unique_ptr<runtime::InputPump> input_;
     bool isIOS_ = false;
     bool fbExtension_ = false;
     di::ListenerToken activateToken_ = 0, deactivateToken_ = 0;

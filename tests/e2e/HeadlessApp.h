@@ -2,11 +2,13 @@
 // steps by hand; and the small things every end-to-end test needs around it.
 #pragma once
 
+#include <SDL2/SDL_events.h>
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -117,6 +119,32 @@ struct HeadlessApp {
     di::ServiceContainer* container() { return app->gpuDisplay().root ? root().serviceContainer() : nullptr; }
     display::DisplayObject* find(const char* name) {
         return app->gpuDisplay().root ? root().findByName(name) : nullptr;
+    }
+    // Typing as a keyboard does it: one text event per character through SDL's own queue, which
+    // the app's frame loop reads at the next frame.
+    void type(const std::string& utf8) {
+        for (std::size_t i = 0; i < utf8.size();) {
+            std::size_t n = 1;
+            while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            std::memcpy(e.text.text, utf8.data() + i, std::min(n, sizeof e.text.text - 1));
+            SDL_PushEvent(&e);
+            i += n;
+        }
+        step();
+    }
+    void pressKey(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+        step();
     }
     // A tap on the middle of an object, where the player would put a finger.
     void tapOn(const display::DisplayObject& obj) {

@@ -11,6 +11,8 @@ KingMain::KingMain() {
     ANALYTICS_SERVER_HOST = build::ANALYTICS_SERVER_HOST;
     WEB_ANALYTICS_ID_IOS = build::WEB_ANALYTICS_ID;
     WEB_ANALYTICS_ID_ANDROID = build::WEB_ANALYTICS_ID;
+    _extraEventPackages = {"king.events"};
+    _extraViewPackages = {"king.views", "king.components"};
     // Replaces the list: the platform services are appended to it later, once the root exists.
     _extraBeans = {di::ServiceEntry(appModel),
                    di::ServiceEntry(std::make_shared<KingController>(), "gameController"),

@@ -75,6 +75,12 @@ SocialNetwork::SocialNetwork(Options options)
     loadToken();
 }
 
+void SocialNetwork::init(std::string appId, std::string secondArg) {
+    appId_ = std::move(appId);
+    secondArg_ = std::move(secondArg);
+    initialized_ = true;
+}
+
 SocialNetwork::~SocialNetwork() {
     tween::Manager::current().killDelayedCallsTo(this);
     if (dialog_) dialog_->removeFromParent();

@@ -82,6 +82,7 @@ bool ServiceContainer::registered(const Injectable& object) const {
 }
 
 void ServiceContainer::forgetSlots(const Injectable& object) {
+    removeHooks(&object);
     std::vector<Slot> keep;
     keep.reserve(slots_.size());
     auto slots = std::move(slots_);
@@ -113,10 +114,13 @@ void ServiceContainer::injectService(Injectable& s) {
 void ServiceContainer::build(std::vector<ServiceEntry> services) {
     building_ = true;
     for (const auto& e : services) registerEntry(e);
+    // An entry that another took the key of (a second object of its class, or an add-service raised
+    // by an injection or a post-construct) is no longer a service: injecting it would record slots
+    // in an object that goes with this list.
     for (const auto& e : services)
-        if (e.object) injectService(*e.object);
+        if (e.object && registered(*e.object)) injectService(*e.object);
     for (const auto& e : services)
-        if (e.object) e.object->postConstruct();
+        if (e.object && registered(*e.object)) e.object->postConstruct();
     building_ = false;
     initialized_ = true;
 
@@ -188,15 +192,41 @@ void ServiceContainer::handleRemoved(Event& e) {
         runHooks(viewRemoved_, *obj);
 }
 
-void ServiceContainer::addHook(HookMap& map, const std::type_info& t, const void* owner, ViewHook fn) {
-    map[std::type_index(t)].push_back(Hook{owner, std::move(fn)});
+void ServiceContainer::configure(std::vector<std::string> eventPackages,
+                                 std::vector<std::string> viewPackages) {
+    eventPackages_ = std::move(eventPackages);
+    viewPackages_ = std::move(viewPackages);
 }
 
-void ServiceContainer::runHooks(const HookMap& map, Injectable& obj) {
+bool ServiceContainer::inViewPackage(const std::string& package) const {
+    return !viewPackages_ ||
+           std::find(viewPackages_->begin(), viewPackages_->end(), package) != viewPackages_->end();
+}
+
+void ServiceContainer::addHook(HookMap& map, const std::type_info& t, std::string package, const void* owner,
+                               ViewHook fn) {
+    auto& hooks = map[std::type_index(t)];
+    for (auto& h : hooks)
+        if (h.owner == owner) {
+            h.package = std::move(package);
+            h.fn = std::move(fn);
+            return;
+        }
+    hooks.push_back(Hook{owner, std::move(package), std::move(fn)});
+}
+
+void ServiceContainer::removeHooks(const void* owner) {
+    for (HookMap* map : {&viewAdded_, &viewRemoved_})
+        for (auto& [type, hooks] : *map)
+            std::erase_if(hooks, [owner](const Hook& h) { return h.owner == owner; });
+}
+
+void ServiceContainer::runHooks(const HookMap& map, Injectable& obj) const {
     auto it = map.find(std::type_index(typeid(obj)));
     if (it == map.end()) return;
     auto hooks = it->second;  // a hook may register another
-    for (auto& h : hooks) h.fn(obj);
+    for (auto& h : hooks)
+        if (inViewPackage(h.package)) h.fn(obj);
 }
 
 }  // namespace di

@@ -25,16 +25,37 @@ Manager* Manager::setCurrent(Manager* manager) {
 
 Manager::~Manager() {
     if (g_current == this) g_current = nullptr;
+    releaseAll();
+}
+
+void Manager::releaseAll() {
+    if (advancing_) {
+        // From inside a callback: the advance under way lets them go once every animation has moved.
+        killAll();
+        return;
+    }
     advancing_ = true;
-    killAll();
-    for (auto& a : roots_) a->detach();
-    for (auto& [key, list] : byKey_)
-        for (Tween* t : list) {
-            t->indexed_ = false;
-            t->detach();
-        }
-    byKey_.clear();
-    roots_.clear();
+    // What the animations hold (targets, the captures of their callbacks) may call back into this
+    // manager as it goes: a released window's controller cancels its delayed calls. Every list is
+    // emptied before anything is released, so those calls find a consistent, empty manager; what
+    // they schedule meanwhile is released in the next round.
+    while (!roots_.empty() || !byKey_.empty() || !ended_.empty()) {
+        killAll();
+        std::vector<AnimationPtr> roots = std::move(roots_);
+        roots_.clear();
+        for (auto& a : roots) a->detach();
+        for (auto& [key, list] : byKey_)
+            for (Tween* t : list) {
+                t->indexed_ = false;
+                t->detach();
+            }
+        byKey_.clear();
+        std::vector<AnimationPtr> ended = std::move(ended_);
+        ended_.clear();
+        roots.clear();
+        ended.clear();
+    }
+    advancing_ = false;
 }
 
 void Manager::advance(double dt) {

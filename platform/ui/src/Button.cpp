@@ -1,7 +1,5 @@
 #include "ui/Button.h"
 
-#include <SDL2/SDL.h>
-
 #include <cmath>
 
 #include "display/Stage.h"
@@ -9,14 +7,6 @@
 namespace ui {
 
 namespace {
-
-void showCursor(bool hand) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    static SDL_Cursor* handCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-    static SDL_Cursor* arrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    SDL_Cursor* c = hand ? handCursor : arrowCursor;
-    if (c) SDL_SetCursor(c);
-}
 
 bool inside(const display::DisplayObject& obj, const display::Touch& t, float w, float h) {
     display::Point p = t.getLocation(obj);
@@ -30,10 +20,7 @@ Button::Button(display::DisplayObjectPtr defaultSkin, std::string labelText) {
     if (!labelText.empty()) setLabel(labelText);
 }
 
-Button::~Button() {
-    if (stageWatched_) stageWatched_->off(stageToken_);
-    if (handShown_) showCursor(false);
-}
+Button::~Button() = default;
 
 void Button::placeChild(const display::DisplayObjectPtr& obj, int index) {
     if (!obj) return;
@@ -51,7 +38,7 @@ void Button::setDefaultSkin(display::DisplayObjectPtr skin) {
         on(
             display::Event::REMOVED_FROM_STAGE,
             [this](di::Event&) {
-                setHandCursor(false);
+                hand_.hide();
                 setDown(false);
                 touchId_ = -1;
             },
@@ -164,9 +151,7 @@ void Button::layoutContent(float w, float h) {
 }
 
 void Button::dispose() {
-    if (stageWatched_) stageWatched_->off(stageToken_);
-    stageWatched_ = nullptr;
-    setHandCursor(false);
+    hand_.hide();
     Sprite::dispose();
 }
 
@@ -180,28 +165,6 @@ void Button::setDown(bool d) {
     updateSkins();
 }
 
-void Button::setHandCursor(bool on) {
-    if (on == handShown_) return;
-    handShown_ = on;
-    showCursor(on);
-    if (on) {
-        display::Stage* st = stage();
-        if (!st) return;
-        // The pointer leaving the button is seen by the stage, which every touch event reaches.
-        stageWatched_ = st;
-        stageToken_ = st->on(
-            display::Event::TOUCH,
-            [this](di::Event& e) {
-                auto* te = dynamic_cast<display::TouchEvent*>(&e);
-                if (te && !te->getTouch(*this)) setHandCursor(false);
-            },
-            this);
-    } else if (stageWatched_) {
-        stageWatched_->off(stageToken_);
-        stageWatched_ = nullptr;
-    }
-}
-
 void Button::onTouch(di::Event& e) {
     auto* te = dynamic_cast<display::TouchEvent*>(&e);
     if (!te || !enabled_) return;
@@ -213,7 +176,7 @@ void Button::onTouch(di::Event& e) {
             setDown(true);
             return;
         }
-        if (handCursor_ && te->getTouch(*this, display::TouchPhase::HOVER)) setHandCursor(true);
+        if (handCursor_) hand_.onTouch(*te);
         return;
     }
     for (const display::Touch& t : te->touches) {

@@ -10,6 +10,8 @@ namespace ui {
 ScrollBar::ScrollBar(Direction direction) : dir_(direction) {
     if (dir_ == Direction::Horizontal) std::swap(w_, h_);
     on(display::Event::TOUCH, this, &ScrollBar::onTouch);
+    on(
+        display::Event::REMOVED_FROM_STAGE, [this](di::Event&) { hand_.hide(); }, this);
 }
 
 std::shared_ptr<ScrollBar> ScrollBar::makeSimple(Direction direction, float thickness,
@@ -118,6 +120,7 @@ double ScrollBar::valueAt(float thumbStart) const {
 void ScrollBar::onTouch(di::Event& e) {
     auto* te = dynamic_cast<display::TouchEvent*>(&e);
     if (!te || !enabled_ || max_ <= min_) return;
+    if (handCursor_ && thumb_) hand_.onTouch(*te, thumb_.get());
     const bool vertical = dir_ == Direction::Vertical;
     if (touchId_ < 0) {
         const display::Touch* t = te->getTouch(*this, display::TouchPhase::BEGAN);

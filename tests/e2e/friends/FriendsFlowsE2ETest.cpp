@@ -91,12 +91,6 @@ struct Ayse : e2e::HeadlessApp {
         ASSERT_NE(obj, nullptr) << name;
         tapOn(*obj);
     }
-    void type(const std::string& text) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        std::strncpy(e.text.text, text.c_str(), sizeof e.text.text - 1);
-        ui::TextInput::routeSdlEvent(e);
-    }
 
     // Through the network's login dialog, as its first test user.
     void logIn() {
@@ -225,27 +219,52 @@ TEST_F(FriendsFlowsE2E, AChallengeDuringAMatchIsShownBackInTheLobbyOnlyWithinThi
     }
 }
 
+// Both seated at one table through a challenge he sends and she accepts; her seat avatars by
+// database id.
+struct SharedTable {
+    std::shared_ptr<KingView> view;
+    KingPlayerAvatar* seatOf(int dbId) const {
+        for (const auto& av : view->avatars())
+            if (av->seat() && av->seat()->dbId == dbId) return av.get();
+        return nullptr;
+    }
+};
+
+SharedTable seatTogether(Ayse& a, Mehmet& mehmet) {
+    SharedTable t;
+    const int ayse = a.model().localPlayer->userDbId;
+    const std::string mehmetName = a.onlineFriendName("Mehmet Kaya");
+    EXPECT_FALSE(mehmetName.empty()) << "he is not online on her buddy list";
+    if (mehmetName.empty()) return t;
+    mehmet.challenge(mehmetName, 0);
+    if (!a.runUntil([&] { return a.shown<ChallengeWin>() != nullptr; }, 10)) {
+        ADD_FAILURE() << "no challenge window";
+        return t;
+    }
+    a.run(1);
+    a.tap("confirmButton");
+    EXPECT_TRUE(mehmet.await(a, net::MessageKind::RoomJoined)) << "he joined no room";
+    EXPECT_TRUE(a.runUntil([&] { return a.atTable(); }, 15)) << "she joined no table";
+    t.view = std::dynamic_pointer_cast<KingView>(a.game().mainView());
+    if (!t.view) {
+        ADD_FAILURE() << "no table view";
+        return t;
+    }
+    if (!a.runUntil([&] { return t.seatOf(ayse) && t.seatOf(mehmet.dbId); }, 15)) {
+        ADD_FAILURE() << "not both seated";
+        t.view.reset();
+    }
+    return t;
+}
+
 // Both seated through an accepted challenge: the gift he sends her lands on her seat only.
 TEST_F(FriendsFlowsE2E, AGiftSentToThePlayerAtTheTableShowsOnHerSeat) {
     const int ayse = a.model().localPlayer->userDbId;
     Mehmet mehmet(net.server->port());
-    const std::string mehmetName = a.onlineFriendName("Mehmet Kaya");
-    ASSERT_FALSE(mehmetName.empty());
-
-    mehmet.challenge(mehmetName, 0);
-    ASSERT_TRUE(a.runUntil([&] { return a.shown<ChallengeWin>() != nullptr; }, 10)) << "no challenge window";
-    a.run(1);
-    a.tap("confirmButton");
-    ASSERT_TRUE(mehmet.await(a, net::MessageKind::RoomJoined)) << "he joined no room";
-    ASSERT_TRUE(a.runUntil([&] { return a.atTable(); }, 15)) << "she joined no table";
-    auto view = std::dynamic_pointer_cast<KingView>(a.game().mainView());
-    ASSERT_TRUE(view);
-    auto seatOf = [&](int dbId) -> KingPlayerAvatar* {
-        for (const auto& av : view->avatars())
-            if (av->seat() && av->seat()->dbId == dbId) return av.get();
-        return nullptr;
-    };
-    ASSERT_TRUE(a.runUntil([&] { return seatOf(ayse) && seatOf(mehmet.dbId); }, 15)) << "not both seated";
+    const SharedTable table = seatTogether(a, mehmet);
+    ASSERT_TRUE(table.view);
+    auto seatOf = [&](int dbId) { return table.seatOf(dbId); };
+    const auto& view = table.view;
     const auto moneyBefore = a.model().localPlayer->money;
 
     net::ServerObject gift;
@@ -262,6 +281,51 @@ TEST_F(FriendsFlowsE2E, AGiftSentToThePlayerAtTheTableShowsOnHerSeat) {
         }
     }
     EXPECT_EQ(a.model().localPlayer->money, moneyBefore) << "the recipient's coins are not the reply's";
+}
+
+// Lines typed on the keyboard into the table's chat field (through SDL's queue and the frame loop)
+// and sent with Enter reach the other player whole, Turkish and Arabic alike; Backspace takes one
+// character back. Keys typed with no field focused send nothing.
+TEST_F(FriendsFlowsE2E, AChatLineTypedAtTheTableAndSentWithEnterReachesTheOtherPlayer) {
+    Mehmet mehmet(net.server->port());
+    const SharedTable table = seatTogether(a, mehmet);
+    ASSERT_TRUE(table.view);
+    auto* input = dynamic_cast<ui::TextInput*>(a.window.stage().findByName("chatInput"));
+    ASSERT_NE(input, nullptr);
+    struct Line {
+        std::string typed;
+        int backspaces;
+        std::string sent;
+    } lines[] = {
+        {"Selam, kolay gelsin! ğüşıöçĞİx", 1, "Selam, kolay gelsin! ğüşıöçĞİ"},
+        {"مرحبا يا أصدقاء 123", 0, "مرحبا يا أصدقاء 123"},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.sent);
+        a.tap("ingameChatIcon");
+        auto* panel = a.window.stage().findByName("chatPanel");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(
+            a.runUntil([&] { return panel->visible() && panel->touchable() && panel->alpha() >= 1; }, 3))
+            << "the chat panel did not open";
+        a.tapOn(*input);
+        a.step();
+        ASSERT_TRUE(input->hasFocus());
+        a.type(line.typed);
+        for (int i = 0; i < line.backspaces; ++i) a.pressKey(SDLK_BACKSPACE);
+        EXPECT_EQ(input->text(), line.sent);
+        a.pressKey(SDLK_RETURN);
+        auto m = mehmet.await(a, net::MessageKind::PublicMessage);
+        ASSERT_TRUE(m) << "no line reached him";
+        EXPECT_EQ(m->params.getUtfString("message"), line.sent);
+        EXPECT_FALSE(input->hasFocus());
+        a.run(0.5);
+    }
+    // The panel is closed and no field has the focus: typing and Enter go nowhere.
+    a.type("nobody");
+    a.pressKey(SDLK_RETURN);
+    EXPECT_FALSE(mehmet.await(a, net::MessageKind::PublicMessage, "", 1)) << "a line went out";
+    EXPECT_EQ(input->text(), lines[1].sent);
 }
 
 // The window lists the 30 people from the server's network; a search narrows the list;

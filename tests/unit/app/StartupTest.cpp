@@ -83,7 +83,19 @@ TEST(PlatformServices, ChosenInOrderAndByWhatTheDeviceOffers) {
         EXPECT_EQ(className(chosen[4]), c.ads) << c.device;
         auto fb = std::dynamic_pointer_cast<FBController>(chosen[2].object);
         EXPECT_EQ(fb->appId, "123456789012345");
+        if (auto mobile = std::dynamic_pointer_cast<MobileFBController>(fb)) {
+            ASSERT_TRUE(mobile->network()) << c.device;
+            EXPECT_TRUE(mobile->network()->initialized()) << c.device;
+            EXPECT_EQ(mobile->network()->appId(), "123456789012345") << c.device;
+        }
     }
+}
+
+TEST(Startup, TheKingRootAddsItsPackagesAfterTheAppsOwn) {
+    KingMain root;
+    EXPECT_EQ(root.eventPackages(), (std::vector<std::string>{"events", "king.events"}));
+    EXPECT_EQ(root.viewPackages(),
+              (std::vector<std::string>{"views", "components", "king.views", "king.components"}));
 }
 
 TEST(PlatformServices, AnalyticsGetsTheRootsSettings) {

@@ -160,6 +160,25 @@ TEST_F(Fixture, AReplacedServiceIsLetGoLikeARemovedOneAndItsSlotsAreNeverTouched
     EXPECT_TRUE(b->analytics) << "slots of other services stay";
 }
 
+TEST_F(Fixture, AServiceReplacedDuringTheBuildIsNeitherInjectedNorPostConstructed) {
+    // The first controller loses its class key to the second within the same list; it goes with
+    // the list, and a later removal must find no slot of it on record (the sanitizer build reads
+    // freed memory otherwise).
+    auto first = std::make_shared<Controller>(log, "first");
+    std::weak_ptr<Controller> watch = first;
+    {
+        auto services = basicServices(first, std::make_shared<Controller>(log, "b"));
+        services.emplace_back(std::make_shared<Controller>(log, "second"));
+        first.reset();
+        container.build(std::move(services));
+    }
+    EXPECT_TRUE(watch.expired());
+    for (const auto& line : log->lines) EXPECT_EQ(line.find("first"), std::string::npos) << line;
+    EXPECT_EQ(container.get<Controller>()->name, "second");
+    container.removeService(container.get<Clock>());
+    EXPECT_EQ(container.get<Controller>()->clock, nullptr);
+}
+
 TEST_F(Fixture, DisplayObjectsAreInjectedInsideTheAddButNotTheirEarlierChildren) {
     container.build({di::ServiceEntry(std::make_shared<Clock>())});
     auto view = std::make_shared<View>();
@@ -248,6 +267,50 @@ TEST_F(Fixture, ViewHooksMatchTheExactClassAndRemovalCoversSubtrees) {
     root->removeChild(menu);
     EXPECT_EQ(removed, 2);
     EXPECT_TRUE(menu->clock);  // removal does not clear injected members
+}
+
+struct Board : View {
+    static constexpr const char* VIEW_PACKAGE = "components";
+};
+struct Dialog : View {
+    static constexpr const char* VIEW_PACKAGE = "king.components";
+};
+
+// A mediator that hooks its views while it is injected.
+struct Mediator : di::Injectable {
+    std::vector<std::string> seen;
+    void inject(di::Injector& in) override {
+        in.onViewAdded<Board>([this](Board&) { seen.push_back("board added"); });
+        in.onViewRemoved<Board>([this](Board&) { seen.push_back("board removed"); });
+        in.onViewAdded<Dialog>([this](Dialog&) { seen.push_back("dialog added"); });
+    }
+};
+
+TEST_F(Fixture, ViewHooksOfAServiceReachOnlyViewsOfTheConfiguredPackagesWhileItIsAService) {
+    container.configure({"events"}, {"views", "components"});
+    EXPECT_EQ(container.eventPackages(), std::vector<std::string>{"events"});
+    auto mediator = std::make_shared<Mediator>();
+    container.build({di::ServiceEntry(std::make_shared<Clock>()), di::ServiceEntry(mediator)});
+    container.addService(mediator);  // injected again: still one hook per class
+
+    auto board = std::make_shared<Board>();
+    auto dialog = std::make_shared<Dialog>();
+    root->addChild(board);
+    root->addChild(dialog);
+    root->removeChild(board);
+    EXPECT_EQ(mediator->seen, (std::vector<std::string>{"board added", "board removed"}))
+        << "a class outside the view packages is not announced";
+
+    container.configure({"events"}, {"views", "components", "king.components"});
+    root->removeChild(dialog);
+    root->addChild(dialog);
+    EXPECT_EQ(mediator->seen.back(), "dialog added");
+
+    // A removed service hears of no view any more.
+    mediator->seen.clear();
+    container.removeService(mediator);
+    root->addChild(board);
+    EXPECT_TRUE(mediator->seen.empty());
 }
 
 TEST_F(Fixture, ServicesComeAndGoThroughBusEventsAndRemovalNullsOnlyServiceSlots) {

@@ -16,7 +16,7 @@ using tween::Vars;
 namespace ease = tween::ease;
 
 class TweenTest : public ::testing::Test {
-  protected:
+protected:
     tween::ScopedManager clock;
     std::shared_ptr<FakeTarget> target = makeTarget();
 
@@ -517,6 +517,44 @@ TEST_F(TweenTest, ATargetStaysAliveUntilItsLastTweenHasFinishedWithIt) {
     clock.advance(1.0);
     EXPECT_TRUE(aliveInCallback);
     EXPECT_TRUE(watch.expired());  // the finished tween is dropped with the frame
+}
+
+// What a tween lets go of may use the manager as it goes: a window released by its fade holds the
+// controller, whose destructor cancels its delayed calls and may start a last tween.
+struct CancelsOnRelease : FakeTarget {
+    tween::Manager* manager = nullptr;
+    int* released = nullptr;
+    ~CancelsOnRelease() override {
+        manager->killDelayedCallsTo(this);
+        manager->killTweensOf(this);
+        manager->delayedCall(1, [] {});
+        ++*released;
+    }
+};
+
+TEST_F(TweenTest, WhatAManagerLetsGoOfAtItsEndMayStillUseIt) {
+    int released = 0;
+    for (bool early : {true, false}) {
+        SCOPED_TRACE(early ? "releaseAll, then the end" : "the end alone");
+        auto own = std::make_unique<tween::Manager>();
+        {
+            auto held = std::make_shared<CancelsOnRelease>();
+            held->manager = own.get();
+            held->released = &released;
+            own->to(held, 1.0, {{"x", 1}});
+            own->delayedCall(5, [held] {}, {held.get(), "later"});
+            own->timeline()->to(held, 1.0, {{"y", 1}}, {}, 0.5);
+        }
+        own->advance(0.25);
+        const int before = released;
+        if (early) {
+            own->releaseAll();
+            EXPECT_EQ(released, before + 1);
+            EXPECT_EQ(own->activeCount(), 0u);
+        }
+        own.reset();
+        EXPECT_EQ(released, before + 1);
+    }
 }
 
 TEST_F(TweenTest, CallbacksAreReleasedOnceATweenHasEnded) {

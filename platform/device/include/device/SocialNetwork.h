@@ -58,6 +58,12 @@ public:
     SocialNetwork(const SocialNetwork&) = delete;
     SocialNetwork& operator=(const SocialNetwork&) = delete;
 
+    // The app's id with the network, and the network's second start-up value (the app passes an
+    // empty one); kept for what the app asks of the network afterwards.
+    void init(std::string appId, std::string secondArg);
+    bool initialized() const { return initialized_; }
+    const std::string& appId() const { return appId_; }
+
     bool isLoggedIn() const { return !token_.empty(); }
     const std::string& accessToken() const { return token_; }
 
@@ -106,6 +112,8 @@ private:
     Texts texts_;
     std::shared_ptr<runtime::UrlLoader> loader_;
     std::string token_;
+    std::string appId_, secondArg_;
+    bool initialized_ = false;
     std::shared_ptr<display::Sprite> dialog_;
     std::shared_ptr<display::Sprite> panel_;
     bool loginDialog_ = false;

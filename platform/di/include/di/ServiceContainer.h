@@ -35,7 +35,7 @@ struct ServiceEntry {
 // Handed to Injectable::inject. Slots filled through it are recorded (for services) so that a
 // service removed later is cleared from every slot that holds it.
 class Injector {
-  public:
+public:
     // By exact class: the slot's declared class T must be the class the service was registered as.
     template <class T>
     void inject(std::shared_ptr<T>& slot);
@@ -45,13 +45,20 @@ class Injector {
     // The EventBus.
     void dispatcher(std::shared_ptr<EventBus>& slot);
 
+    // View hooks of the service being injected (see ServiceContainer::onViewAdded); a service
+    // injected again keeps one hook per view class.
+    template <class View>
+    void onViewAdded(std::function<void(View&)> fn);
+    template <class View>
+    void onViewRemoved(std::function<void(View&)> fn);
+
     // Lookups that fill no slot (for write accessors).
     template <class T>
     std::shared_ptr<T> get();
     template <class T>
     std::shared_ptr<T> get(const std::string& id);
 
-  private:
+private:
     friend class ServiceContainer;
     Injector(ServiceContainer& c, Injectable* owner, bool recordSlots)
         : container_(c), owner_(owner), recordSlots_(recordSlots) {}
@@ -65,7 +72,7 @@ class Injector {
 };
 
 class ServiceContainer {
-  public:
+public:
     // The hook types for views: called with an object of exactly the class the hook was made for.
     using ViewHook = std::function<void(Injectable&)>;
 
@@ -108,21 +115,33 @@ class ServiceContainer {
     // recorded, then its post-construct runs.
     void injectInto(Injectable& object);
 
-    // View hooks per exact class. The registering service typically does this in postConstruct.
+    // The configuration's package lists. A view class names its package in `VIEW_PACKAGE`; once
+    // the view packages are configured, only views of a class directly in one of them are announced
+    // to the hooks (a container never configured announces every hooked class). The event packages
+    // are kept and change nothing.
+    void configure(std::vector<std::string> eventPackages, std::vector<std::string> viewPackages);
+    const std::vector<std::string>& eventPackages() const { return eventPackages_; }
+    const std::optional<std::vector<std::string>>& viewPackages() const { return viewPackages_; }
+
+    // View hooks per exact class, one per (owner, class): a second one from the same owner replaces
+    // the first. A service that is removed or replaced loses its hooks.
     template <class View>
     void onViewAdded(const void* owner, std::function<void(View&)> fn) {
-        addHook(viewAdded_, typeid(View), owner, [fn](Injectable& o) { fn(static_cast<View&>(o)); });
+        addHook(viewAdded_, typeid(View), packageOf<View>(), owner,
+                [fn](Injectable& o) { fn(static_cast<View&>(o)); });
     }
     template <class View>
     void onViewRemoved(const void* owner, std::function<void(View&)> fn) {
-        addHook(viewRemoved_, typeid(View), owner, [fn](Injectable& o) { fn(static_cast<View&>(o)); });
+        addHook(viewRemoved_, typeid(View), packageOf<View>(), owner,
+                [fn](Injectable& o) { fn(static_cast<View&>(o)); });
     }
+    void removeHooks(const void* owner);
 
     // Walks a removed subtree: the display layer hands every object of it here.
     using SubtreeWalker = std::function<void(Injectable&, const std::function<void(Injectable&)>&)>;
     void setSubtreeWalker(SubtreeWalker w) { walker_ = std::move(w); }
 
-  private:
+private:
     friend class Injector;
     struct Slot {
         Injectable* owner;
@@ -131,8 +150,16 @@ class ServiceContainer {
     };
     struct Hook {
         const void* owner;
+        std::string package;
         ViewHook fn;
     };
+    template <class View>
+    static std::string packageOf() {
+        if constexpr (requires { View::VIEW_PACKAGE; })
+            return View::VIEW_PACKAGE;
+        else
+            return {};
+    }
     using HookMap = std::unordered_map<std::type_index, std::vector<Hook>>;
 
     std::shared_ptr<Injectable> lookupClass(std::type_index t, const char* name) const;
@@ -147,8 +174,9 @@ class ServiceContainer {
     void handleAdded(Event& e);
     void handleRemoved(Event& e);
     void onDisplayObjectAdded(Injectable& obj);
-    void addHook(HookMap& map, const std::type_info& t, const void* owner, ViewHook fn);
-    static void runHooks(const HookMap& map, Injectable& obj);
+    void addHook(HookMap& map, const std::type_info& t, std::string package, const void* owner, ViewHook fn);
+    void runHooks(const HookMap& map, Injectable& obj) const;
+    bool inViewPackage(const std::string& package) const;
 
     std::shared_ptr<EventBus> bus_;
     EventDispatcher* root_;
@@ -157,6 +185,8 @@ class ServiceContainer {
     std::unordered_map<std::string, std::shared_ptr<Injectable>> byId_;
     std::vector<Slot> slots_;
     HookMap viewAdded_, viewRemoved_;
+    std::vector<std::string> eventPackages_;
+    std::optional<std::vector<std::string>> viewPackages_;
     SubtreeWalker walker_;
     bool building_ = false;
     bool initialized_ = false;
@@ -173,6 +203,16 @@ template <class T>
 void Injector::inject(std::shared_ptr<T>& slot, const std::string& id) {
     slot = container_.get<T>(id);
     record(slot);
+}
+
+template <class View>
+void Injector::onViewAdded(std::function<void(View&)> fn) {
+    container_.onViewAdded<View>(owner_, std::move(fn));
+}
+
+template <class View>
+void Injector::onViewRemoved(std::function<void(View&)> fn) {
+    container_.onViewRemoved<View>(owner_, std::move(fn));
 }
 
 template <class T>

@@ -16,7 +16,7 @@
 namespace tween {
 
 class Manager {
-  public:
+public:
     Manager() = default;
     // Kills whatever is still active; tweens held elsewhere stay inert.
     ~Manager();
@@ -84,6 +84,10 @@ class Manager {
     void killDelayedCallsTo(const CallKey& function);
     // Kills every animation it drives.
     void killAll();
+    // Kills and lets go of every animation (and with them their targets and callbacks) now; a
+    // callback or destructor that runs meanwhile may still use the manager. An app that ends
+    // calls it before its own objects go, so nothing outlives them in a tween.
+    void releaseAll();
 
     // Scheduled animations that have not ended (top level: timeline children count with their timeline).
     std::size_t activeCount() const;
@@ -93,7 +97,7 @@ class Manager {
     void killTweensOfKey(Key key, const std::vector<std::string_view>& properties = {});
     void killDelayedCallsToKey(Key owner);
 
-  private:
+private:
     friend class Tween;
     friend class Timeline;
 
@@ -114,7 +118,7 @@ class Manager {
 
 // Installs a manager for the lifetime of a scope (tests), restoring the previous one after.
 class ScopedManager {
-  public:
+public:
     ScopedManager() : previous_(Manager::setCurrent(&manager_)) {}
     ~ScopedManager() { Manager::setCurrent(previous_); }
     ScopedManager(const ScopedManager&) = delete;
@@ -124,7 +128,7 @@ class ScopedManager {
     Manager* operator->() { return &manager_; }
     void advance(double dt) { manager_.advance(dt); }
 
-  private:
+private:
     Manager manager_;
     Manager* previous_;
 };

@@ -8,6 +8,7 @@
 
 #include "display/Sprite.h"
 #include "ui/Events.h"
+#include "ui/HandCursor.h"
 #include "ui/Label.h"
 
 namespace ui {
@@ -67,18 +68,16 @@ protected:
 private:
     void onTouch(di::Event& e);
     void setDown(bool d);
-    void setHandCursor(bool on);
     void placeChild(const display::DisplayObjectPtr& obj, int index);
 
     LabelPtr label_;
     TextFormat labelFormat_;
     display::DisplayObjectPtr icon_;
     float w_ = 0, h_ = 0;
-    bool enabled_ = true, down_ = false, handCursor_ = false, handShown_ = false;
+    bool enabled_ = true, down_ = false, handCursor_ = false;
+    HandCursor hand_{*this};
     int touchId_ = -1;
     bool listening_ = false;
-    di::ListenerToken stageToken_ = 0;
-    display::DisplayObject* stageWatched_ = nullptr;
 };
 
 class ToggleButton : public Button {

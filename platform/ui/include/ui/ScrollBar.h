@@ -7,6 +7,7 @@
 
 #include "display/Sprite.h"
 #include "ui/Events.h"
+#include "ui/HandCursor.h"
 
 namespace ui {
 
@@ -36,6 +37,10 @@ public:
     // Clamped to the range; raises CHANGE when it changes.
     void setValue(double v);
 
+    // A pointer hovering over the thumb shows the hand cursor.
+    bool useHandCursor() const { return handCursor_; }
+    void setUseHandCursor(bool v) { handCursor_ = v; }
+
     bool isEnabled() const { return enabled_; }
     // A disabled bar takes no touches.
     void setEnabled(bool e);
@@ -57,6 +62,8 @@ private:
 
     Direction dir_;
     display::DisplayObjectPtr track_, thumb_;
+    bool handCursor_ = false;
+    HandCursor hand_{*this};
     double min_ = 0, max_ = 0, value_ = 0, page_ = 0;
     float w_ = 10, h_ = 100;
     bool enabled_ = true;

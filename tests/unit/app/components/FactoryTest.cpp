@@ -7,7 +7,10 @@
 #include "controllers/UserInterfaceFactory.h"
 #include "display/Image.h"
 #include "display/SliceImage.h"
+#include "runtime/InputPump.h"
 #include "ui/Button.h"
+#include "ui/HandCursor.h"
+#include "ui/ScrollBar.h"
 #include "ui/TextInput.h"
 
 namespace {
@@ -115,6 +118,56 @@ TEST(Factory, ToggleAndCheckBoxAreScaledToTheHeight) {
     EXPECT_TRUE(check->selectedSkin());
     auto bar = kit().factory->getDefaultScrollBarFactory()();
     EXPECT_FLOAT_EQ(bar->thickness(), 32);
+}
+
+// A mouse pointer moved through SDL's queue and the frame loop: the hand shows over the factory's
+// buttons, check boxes and the scroll thumb, and not over a nine-slice button or the scroll track.
+TEST(Factory, ThePointerShowsTheHandOverButtonsTogglesAndTheScrollThumbOnly) {
+    kit().clearScreen();
+    auto& f = *kit().factory;
+    auto button = f.getButton(18, 9, std::string("OK"));
+    auto nine = f.getS9But(std::string("Profile"), 18, 9, "blackButBg");
+    auto check = f.getCheckBox(8, nullptr);
+    auto bar = f.getDefaultScrollBarFactory()();
+    bar->setSize(bar->thickness(), 400);
+    bar->setRange(0, 300, 100);
+    bar->validate();
+    button->setPosition(40, 40);
+    nine->setPosition(40, 200);
+    check->setPosition(40, 360);
+    bar->setPosition(1000, 100);
+    for (const auto& obj : std::vector<display::DisplayObjectPtr>{button, nine, check, bar})
+        kit().screen->addChild(obj);
+
+    runtime::FrameLoop loop;
+    runtime::InputPump pump(loop);
+    pump.add([](const SDL_Event& e) { return kit().window->handleEvent(e); });
+    auto pointAt = [&](const display::DisplayObject& obj, float dy = 0) {
+        const auto b = obj.getBounds(nullptr);
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = static_cast<Sint32>(b.x + b.width / 2);
+        e.motion.y = static_cast<Sint32>(b.y + std::min(b.height / 2, 4.0f) + dy);
+        SDL_PushEvent(&e);
+        loop.step(1.0 / 60);
+        return ui::shownCursor();
+    };
+    struct Case {
+        const char* over;
+        const display::DisplayObject* obj;
+        float dy;
+        ui::Cursor cursor;
+    } cases[] = {
+        {"button", button.get(), 0, ui::Cursor::Hand},
+        {"nine-slice button", nine.get(), 0, ui::Cursor::Arrow},
+        {"check box", check.get(), 0, ui::Cursor::Hand},
+        {"the screen", kit().screen.get(), 700, ui::Cursor::Arrow},
+        {"scroll thumb", bar->thumb().get(), 0, ui::Cursor::Hand},
+        {"scroll track below the thumb", bar.get(), 380, ui::Cursor::Arrow},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pointAt(*c.obj, c.dy), c.cursor) << c.over;
+    kit().clearScreen();
+    EXPECT_EQ(ui::shownCursor(), ui::Cursor::Arrow);
 }
 
 }  // namespace

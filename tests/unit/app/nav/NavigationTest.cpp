@@ -3,14 +3,17 @@
 #include "NavKit.h"
 #include "components/BaseButton.h"
 #include "components/FriendNotif.h"
+#include "components/FriendsMenu.h"
 #include "controllers/AssetsController.h"
 #include "display/AssetStore.h"
 #include "display/Quad.h"
 #include "events/AppEvent.h"
 #include "mediators/FriendsMediator.h"
 #include "models/AppModel.h"
+#include "models/FriendModel.h"
 #include "models/ShortPlayer.h"
 #include "ui/Label.h"
+#include "ui/List.h"
 
 namespace navtest {
 namespace {
@@ -185,6 +188,34 @@ TEST_F(Navigation, TheGiftButtonWaitsForItsCountdownAndHidesForGoodWhenTheGiftCa
 
 // A component that moves itself holds itself through its tween until the tween ends; the app may
 // end first.
+// The friends mediator hears of the bar through the container's view hooks: it builds and fills
+// the bar when it is added under the root and stops filling it the moment it leaves the tree,
+// destroyed or not; added again, it is filled again.
+TEST_F(Navigation, TheFriendsBarIsFilledFromItsAddUntilItsRemovalFromTheTree) {
+    auto friends = app().container->get<FriendModel>();
+    auto& layer = *game().getParticleLayer();
+    auto bar = std::make_shared<FriendsMenu>(std::nullopt);
+    auto shown = [&] { return bar->list() ? bar->list()->dataProvider()->length() : std::size_t{0}; };
+    auto fakes = [&](std::size_t n) {
+        friends->fakeFriends.assign(n, std::make_shared<ShortPlayer>());
+        friends->dispatchEventWith(AppEvent::MODEL_UPDATED);
+    };
+
+    layer.addChild(bar);
+    ASSERT_NE(bar->findByName("woodBottom"), nullptr) << "not built on its add";
+    fakes(3);
+    EXPECT_EQ(shown(), 3u);
+
+    layer.removeChild(bar.get());
+    fakes(5);
+    EXPECT_EQ(shown(), 3u) << "still filled after it left the tree";
+
+    layer.addChild(bar);
+    EXPECT_EQ(shown(), 5u) << "not filled again on its next add";
+    bar->destroy();
+    layer.removeChild(bar.get());
+}
+
 TEST_F(Navigation, AtTheAppsEndTheParticleLayersComponentsCaughtMidTweenAreLetGo) {
     app().assetsLoaded();
     auto& layer = *game().getParticleLayer();
