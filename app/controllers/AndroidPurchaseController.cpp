@@ -99,6 +99,14 @@ void AndroidPurchaseController::verifyNext() {
 
 void AndroidPurchaseController::onValidationResponse(const std::string& command,
                                                      const net::ServerObject& params) {
+    if (validationUnavailable(command, params) && inFlight_) {
+        // Not consumed: the purchase waits at the end of the queue, and the store's inventory
+        // brings it back at the next start. The game controller shows the server's text.
+        inFlight_ = false;
+        closeWindow(coinWindow_);
+        listenForReplies(false);
+        return;
+    }
     if (command != VALIDATE_ANDROID_PURCHASE) return;
     // A reply that answers nothing of ours (sent by another client of the same account, or late).
     if (!inFlight_ || queue_.empty()) return;

@@ -7,6 +7,7 @@
 #include "components/ItemWindow.h"
 #include "components/MoneyWin.h"
 #include "components/PurchaseWin.h"
+#include "constants/C_CommType.h"
 #include "controllers/AnalyticsController.h"
 #include "controllers/BaseGameController.h"
 #include "controllers/LocalDataController.h"
@@ -260,6 +261,11 @@ void PurchaseController::listenForReplies(bool listen) {
         server->on(net::ServerEvent::EXTENSION_RESPONSE, this, &PurchaseController::onExtensionResponse);
     else
         server->off(net::ServerEvent::EXTENSION_RESPONSE, this, &PurchaseController::onExtensionResponse);
+}
+
+bool PurchaseController::validationUnavailable(const std::string& command, const net::ServerObject& params) {
+    const std::string* error = command == C_CommType::ERROR ? params.tryGetUtfString("error") : nullptr;
+    return error && *error == VALIDATION_UNAVAILABLE;
 }
 
 void PurchaseController::onExtensionResponse(net::ExtensionResponseEvent& e) {

@@ -42,6 +42,9 @@ public:
 
     static constexpr const char* ITEM_SELECTION = "ITEM_SELECTION";
     static constexpr const char* CAMPAIGN_SIGNATURE = "CAMPAIGN_SIGNATURE";
+    // The server's "ERROR" for a purchase it could not check (no store key, storage failing):
+    // the purchase stays with the store, to be validated again later.
+    static constexpr const char* VALIDATION_UNAVAILABLE = "T_PurchaseValidationUnavailable";
 
     void inject(di::Injector& in) override;
     void postConstruct() override;
@@ -86,6 +89,8 @@ protected:
     virtual bool loggedIn() const;
     // Replies of the client's extension requests reach onValidationResponse while listening.
     void listenForReplies(bool listen);
+    // The reply is the server's "ERROR" that it could not check the purchase.
+    static bool validationUnavailable(const std::string& command, const net::ServerObject& params);
     void selectItem(const PackagePtr& pack);
     // Where a store draws its purchase dialog: the app's stage; none without a display.
     display::Stage* dialogStage() const;
