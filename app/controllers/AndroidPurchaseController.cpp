@@ -70,6 +70,7 @@ void AndroidPurchaseController::queueFront(const std::vector<device::BillingPurc
 
 void AndroidPurchaseController::onPurchaseRequest(const PackagePtr& pack) {
     if (!billing_ || !billing_->started()) return;
+    applyDialogTexts(*billing_);
     billing_->purchase(pack->androidId, [this](device::GooglePlayBilling::Purchases purchases) {
         if (!purchases) {
             showPurchaseFailAlert();

@@ -95,6 +95,7 @@ void IosPurchaseController::onProductsLoaded() {
 void IosPurchaseController::onPurchaseRequest(const PackagePtr& pack) {
     closeWindow(coinWindow_);
     closeWindow(itemWindow_);
+    applyDialogTexts(*store_);
     store_->purchase(pack->iosId);
 }
 

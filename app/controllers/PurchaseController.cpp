@@ -13,6 +13,7 @@
 #include "controllers/LocalDataController.h"
 #include "controllers/LocaleController.h"
 #include "data/LoginData.h"
+#include "device/SimulatedStore.h"
 #include "di/ServiceContainer.h"
 #include "events/AppEvent.h"
 #include "events/PurchaseEvent.h"
@@ -274,6 +275,11 @@ void PurchaseController::onExtensionResponse(net::ExtensionResponseEvent& e) {
 
 display::Stage* PurchaseController::dialogStage() const {
     return gameController && gameController->displayRoot ? gameController->displayRoot->stage() : nullptr;
+}
+
+void PurchaseController::applyDialogTexts(device::SimulatedStore& store) const {
+    if (!locale) return;
+    store.setDialogTexts({locale->getTranslation("T_Buy"), locale->getTranslation("T_Cancel")});
 }
 
 bool PurchaseController::loggedIn() const {

@@ -18,6 +18,9 @@ class AppModel;
 namespace display {
 class Stage;
 }
+namespace device {
+class SimulatedStore;
+}
 class BaseWindow;
 class PurchaseEvent;
 struct LoginData;
@@ -94,6 +97,8 @@ protected:
     void selectItem(const PackagePtr& pack);
     // Where a store draws its purchase dialog: the app's stage; none without a display.
     display::Stage* dialogStage() const;
+    // The store's purchase dialog speaks the app's current language.
+    void applyDialogTexts(device::SimulatedStore& store) const;
     void closeWindow(std::weak_ptr<BaseWindow>& window);
     std::shared_ptr<BaseWindow> openWindow(const std::function<std::shared_ptr<BaseWindow>()>& make);
 

@@ -32,6 +32,7 @@
 #include "models/AppModel.h"
 #include "models/ShortPlayer.h"
 #include "runtime/Settings.h"
+#include "ui/Button.h"
 
 namespace fs = std::filesystem;
 
@@ -232,6 +233,34 @@ TEST_F(ShopE2E, APurchaseTheServerCannotCheckStaysWithTheStoreUntilItCan) {
         for (const char* d : {"server", "data"}) fs::remove_all(dir_ / d);
         for (const char* d : {"server", "data"}) fs::create_directories(dir_ / d);
         LocalDataController().saveValue("SHOW_FB_PROMPT", "");
+    }
+}
+
+TEST_F(ShopE2E, TheStoresPurchaseDialogSpeaksTheAppsLanguage) {
+    auto server = startServer();
+    for (bool ios : {false, true}) {
+        App a(ios ? iosProfile_ : profile_);
+        ASSERT_TRUE(a.runUntil([&] { return a.loggedIn() && a.model().assetsLoaded; }, 60));
+        auto& shop = *a.container()->get<PurchaseController>("purchaseController");
+        auto& locale = *a.container()->get<LocaleController>();
+        const std::string pack = ios ? "com.corvik.King.coins_1" : "com.corvik.king.coins_1";
+        for (int language = 0; language < 3; ++language) {
+            SCOPED_TRACE(std::string(LocaleController::LOCALES[language]) +
+                         (ios ? " App Store" : " Google Play"));
+            locale.setLocale(language);
+            PurchaseEvent e(PurchaseEvent::BUY_REQ, shop.package(pack));
+            a.container()->eventBus()->dispatchEvent(e);
+            ASSERT_TRUE(
+                a.runUntil([&] { return a.window.stage().findByName("storeDialogBuy") != nullptr; }, 5));
+            auto* buy = dynamic_cast<ui::Button*>(a.window.stage().findByName("storeDialogBuy"));
+            auto* cancel = dynamic_cast<ui::Button*>(a.window.stage().findByName("storeDialogCancel"));
+            ASSERT_TRUE(buy && cancel && buy->label() && cancel->label());
+            EXPECT_EQ(buy->label()->text(), locale.getTranslation("T_Buy"));
+            EXPECT_EQ(cancel->label()->text(), locale.getTranslation("T_Cancel"));
+            EXPECT_NE(cancel->label()->text(), "T_Cancel");
+            a.tapOn(*cancel);
+            ASSERT_TRUE(a.runUntil([&] { return !a.window.stage().findByName("storeDialog"); }, 5));
+        }
     }
 }
 
