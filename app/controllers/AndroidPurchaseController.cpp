@@ -70,6 +70,7 @@ void AndroidPurchaseController::queueFront(const std::vector<device::BillingPurc
 
 void AndroidPurchaseController::onPurchaseRequest(const PackagePtr& pack) {
     if (!billing_ || !billing_->started()) return;
+    applyDialogTexts(*billing_);
     billing_->purchase(pack->androidId, [this](device::GooglePlayBilling::Purchases purchases) {
         if (!purchases) {
             showPurchaseFailAlert();
@@ -99,6 +100,14 @@ void AndroidPurchaseController::verifyNext() {
 
 void AndroidPurchaseController::onValidationResponse(const std::string& command,
                                                      const net::ServerObject& params) {
+    if (validationUnavailable(command, params) && inFlight_) {
+        // Not consumed: the purchase waits at the end of the queue, and the store's inventory
+        // brings it back at the next start. The game controller shows the server's text.
+        inFlight_ = false;
+        closeWindow(coinWindow_);
+        listenForReplies(false);
+        return;
+    }
     if (command != VALIDATE_ANDROID_PURCHASE) return;
     // A reply that answers nothing of ours (sent by another client of the same account, or late).
     if (!inFlight_ || queue_.empty()) return;

@@ -1,5 +1,7 @@
 #include "controllers/IosPurchaseController.h"
 
+#include <algorithm>
+
 #include "components/AlertWindow.h"
 #include "events/AppEvent.h"
 #include "models/AppModel.h"
@@ -25,6 +27,14 @@ void IosPurchaseController::postConstruct() {
             device::AppStore::configFromProfile(runtime::DeviceProfile::fromEnvironment()));
     }
     store_->setDialogStage(dialogStage());
+    if (dispatcher) dispatcher->on(AppEvent::LOG_IN, this, &IosPurchaseController::onLoggedIn);
+}
+
+void IosPurchaseController::onLoggedIn() {
+    if (!store_->offered()) return;
+    const auto& all = store_->transactions();
+    if (std::any_of(all.begin(), all.end(), [](const device::StoreTransaction& t) { return !t.finished; }))
+        sendReceipt(store_->appReceipt());
 }
 
 void IosPurchaseController::onPurchasesWinReq() {
@@ -85,6 +95,7 @@ void IosPurchaseController::onProductsLoaded() {
 void IosPurchaseController::onPurchaseRequest(const PackagePtr& pack) {
     closeWindow(coinWindow_);
     closeWindow(itemWindow_);
+    applyDialogTexts(*store_);
     store_->purchase(pack->iosId);
 }
 
@@ -100,7 +111,10 @@ void IosPurchaseController::restorePurchases() {
 }
 
 void IosPurchaseController::onSucceeded(const device::TransactionResult& r) {
-    const std::string receipt = store_->receiptAvailable() ? store_->appReceipt() : r.receipt;
+    sendReceipt(store_->receiptAvailable() ? store_->appReceipt() : r.receipt);
+}
+
+void IosPurchaseController::sendReceipt(const std::string& receipt) {
     listenForReplies(true);
     net::ServerObject params;
     params.putUtfString("receipt", receipt);
@@ -109,6 +123,12 @@ void IosPurchaseController::onSucceeded(const device::TransactionResult& r) {
 
 void IosPurchaseController::onValidationResponse(const std::string& command,
                                                  const net::ServerObject& params) {
+    if (validationUnavailable(command, params)) {
+        // The transactions stay open at the store; the game controller shows the server's text.
+        closeWindow(coinWindow_);
+        listenForReplies(false);
+        return;
+    }
     if (command != VALIDATE_IOS_PURCHASE) return;
     closeWindow(coinWindow_);
     listenForReplies(false);

@@ -36,6 +36,9 @@ private:
     void onProductsLoaded();
     void openCoinWindowNow();
     void onSucceeded(const device::TransactionResult& r);
+    void sendReceipt(const std::string& receipt);
+    // Transactions left open by a validation the server could not make go again at each login.
+    void onLoggedIn();
 
     std::shared_ptr<device::AppStore> store_;
     bool productsLoaded_ = false;

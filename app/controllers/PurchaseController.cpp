@@ -7,11 +7,13 @@
 #include "components/ItemWindow.h"
 #include "components/MoneyWin.h"
 #include "components/PurchaseWin.h"
+#include "constants/C_CommType.h"
 #include "controllers/AnalyticsController.h"
 #include "controllers/BaseGameController.h"
 #include "controllers/LocalDataController.h"
 #include "controllers/LocaleController.h"
 #include "data/LoginData.h"
+#include "device/SimulatedStore.h"
 #include "di/ServiceContainer.h"
 #include "events/AppEvent.h"
 #include "events/PurchaseEvent.h"
@@ -262,12 +264,22 @@ void PurchaseController::listenForReplies(bool listen) {
         server->off(net::ServerEvent::EXTENSION_RESPONSE, this, &PurchaseController::onExtensionResponse);
 }
 
+bool PurchaseController::validationUnavailable(const std::string& command, const net::ServerObject& params) {
+    const std::string* error = command == C_CommType::ERROR ? params.tryGetUtfString("error") : nullptr;
+    return error && *error == VALIDATION_UNAVAILABLE;
+}
+
 void PurchaseController::onExtensionResponse(net::ExtensionResponseEvent& e) {
     onValidationResponse(e.cmd, e.params);
 }
 
 display::Stage* PurchaseController::dialogStage() const {
     return gameController && gameController->displayRoot ? gameController->displayRoot->stage() : nullptr;
+}
+
+void PurchaseController::applyDialogTexts(device::SimulatedStore& store) const {
+    if (!locale) return;
+    store.setDialogTexts({locale->getTranslation("T_Buy"), locale->getTranslation("T_Cancel")});
 }
 
 bool PurchaseController::loggedIn() const {

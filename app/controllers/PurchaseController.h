@@ -18,6 +18,9 @@ class AppModel;
 namespace display {
 class Stage;
 }
+namespace device {
+class SimulatedStore;
+}
 class BaseWindow;
 class PurchaseEvent;
 struct LoginData;
@@ -42,6 +45,9 @@ public:
 
     static constexpr const char* ITEM_SELECTION = "ITEM_SELECTION";
     static constexpr const char* CAMPAIGN_SIGNATURE = "CAMPAIGN_SIGNATURE";
+    // The server's "ERROR" for a purchase it could not check (no store key, storage failing):
+    // the purchase stays with the store, to be validated again later.
+    static constexpr const char* VALIDATION_UNAVAILABLE = "T_PurchaseValidationUnavailable";
 
     void inject(di::Injector& in) override;
     void postConstruct() override;
@@ -86,9 +92,13 @@ protected:
     virtual bool loggedIn() const;
     // Replies of the client's extension requests reach onValidationResponse while listening.
     void listenForReplies(bool listen);
+    // The reply is the server's "ERROR" that it could not check the purchase.
+    static bool validationUnavailable(const std::string& command, const net::ServerObject& params);
     void selectItem(const PackagePtr& pack);
     // Where a store draws its purchase dialog: the app's stage; none without a display.
     display::Stage* dialogStage() const;
+    // The store's purchase dialog speaks the app's current language.
+    void applyDialogTexts(device::SimulatedStore& store) const;
     void closeWindow(std::weak_ptr<BaseWindow>& window);
     std::shared_ptr<BaseWindow> openWindow(const std::function<std::shared_ptr<BaseWindow>()>& make);
 

@@ -26,9 +26,11 @@ struct ChannelState {
     bool hooked = false;
 };
 
+// Never destroyed: sounds cached until the process exits are freed after the statics of this file,
+// and freeing a sound that plays makes SDL_mixer report its channel as finished.
 ChannelState& channels() {
-    static ChannelState state;
-    return state;
+    static ChannelState* state = new ChannelState;
+    return *state;
 }
 
 void onChannelFinished(int channel) {

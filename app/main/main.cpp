@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Orlenta.h"
+#include "ScriptedTaps.h"
 #include "display/Window.h"
 #include "events/AppEvent.h"
 #include "runtime/AppFolder.h"
@@ -26,13 +27,16 @@ struct Options {
     double shotAtProgress = -1;  // loading ratio
     double quitAfter = -1;
     bool quitOnAssetsLoaded = false;
+    std::string scriptFile;
     int width = 1280, height = 720;
 };
 
 void usage() {
-    std::cout << "king [--headless] [--size WxH] [--shot FILE (--after SECONDS | --at-progress RATIO)]\n"
-                 "     [--quit-after SECONDS] [--quit-on-assets-loaded]\n"
-                 "Headless runs advance the app by 1/60 s per frame, so SECONDS are app time.\n";
+    std::cout
+        << "king [--headless] [--size WxH] [--shot FILE (--after SECONDS | --at-progress RATIO)]\n"
+           "     [--quit-after SECONDS] [--quit-on-assets-loaded] [--script FILE]\n"
+           "Headless runs advance the app by 1/60 s per frame, so SECONDS are app time.\n"
+           "A script taps what it names, one step a line (app/main/ScriptedTaps.h), and quits at its end.\n";
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -62,6 +66,10 @@ std::optional<Options> parse(int argc, char** argv) {
                 auto v = next();
                 if (!v) return std::nullopt;
                 o.quitAfter = std::stod(*v);
+            } else if (a == "--script") {
+                auto v = next();
+                if (!v) return std::nullopt;
+                o.scriptFile = *v;
             } else if (a == "--quit-on-assets-loaded") {
                 o.quitOnAssetsLoaded = true;
             } else if (a == "--size") {
@@ -91,6 +99,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     Options opt = *parsed;
+    std::optional<ScriptedTaps> script;
+    if (!opt.scriptFile.empty()) {
+        std::string error;
+        script = ScriptedTaps::load(opt.scriptFile, error);
+        if (!script) {
+            std::cerr << "king: " << error << "\n";
+            return 2;
+        }
+    }
 
     // The app's own clock of tweens and delayed calls rather than the process-wide default: at the
     // end its animations are let go while the app's objects still exist, whatever order the statics
@@ -159,6 +176,10 @@ int main(int argc, char** argv) {
                 if (opt.quitAfter < 0 && !opt.quitOnAssetsLoaded) loop.quit();
             }
         }
+        if (script) {
+            script->frame(*window, loop.elapsed());
+            if (script->finished()) loop.quit();
+        }
         if (opt.quitAfter >= 0 && loop.elapsed() >= opt.quitAfter) loop.quit();
         if (opt.quitOnAssetsLoaded && assetsLoaded && (opt.shotFile.empty() || shotTaken)) loop.quit();
     });
@@ -174,5 +195,6 @@ int main(int argc, char** argv) {
     tweenClock->releaseAll();
     app.reset();
     tweenClock->releaseAll();
+    if (script && script->failed()) return 1;
     return opt.shotFile.empty() || shotTaken ? 0 : 1;
 }

@@ -56,7 +56,7 @@ EVP_PKEY* readPublicKey(const std::string& base64, const char* name) {
     EVP_PKEY* key = p ? d2i_PUBKEY(nullptr, &p, static_cast<long>(der->size())) : nullptr;
     if (!key || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
         log(std::string("the ") + name +
-            " public key of the settings is not an RSA key; its purchases are refused");
+            " public key of the settings is not an RSA key; its purchases are not checked");
         EVP_PKEY_free(key);
         return nullptr;
     }
@@ -86,6 +86,12 @@ std::string digestOf(const std::string& id) {
         out += hex[md[i] >> 4];
         out += hex[md[i] & 15];
     }
+    return out;
+}
+
+PurchaseOutcome unchecked() {
+    PurchaseOutcome out;
+    out.unavailable = true;
     return out;
 }
 
@@ -169,13 +175,37 @@ bool Purchases::pay(int accountId, const std::string& store,
     return true;
 }
 
+// A purchase that storage could not look up or pay was not checked: it may be sent again.
 PurchaseOutcome Purchases::validateAndroid(int accountId, const std::string& signedData,
                                            const std::string& signature) {
+    try {
+        return checkAndroid(accountId, signedData, signature);
+    } catch (const StorageError& e) {
+        log(std::string("a Google Play purchase could not be checked in storage: ") + e.what());
+        return unchecked();
+    }
+}
+
+PurchaseOutcome Purchases::validateIos(int accountId, const std::string& receipt) {
+    try {
+        return checkIos(accountId, receipt);
+    } catch (const StorageError& e) {
+        log(std::string("an App Store receipt could not be checked in storage: ") + e.what());
+        return unchecked();
+    }
+}
+
+PurchaseOutcome Purchases::checkAndroid(int accountId, const std::string& signedData,
+                                        const std::string& signature) {
     PurchaseOutcome out;
     if (signedData.empty() || signedData.size() > kMaxSignedData || signature.empty() ||
         signature.size() > kMaxSignature) {
         log("a Google Play purchase with empty or oversized data was refused");
         return out;
+    }
+    if (!keys_->googlePlay) {
+        log("a Google Play purchase was not checked: no Google Play public key is set");
+        return unchecked();
     }
     if (!verifies(keys_->googlePlay, EVP_sha1(), signedData, signature)) {
         log("a Google Play purchase whose signature does not verify was refused");
@@ -200,17 +230,21 @@ PurchaseOutcome Purchases::validateAndroid(int accountId, const std::string& sig
         log("a Google Play purchase already paid was refused");
         return out;
     }
-    if (!pay(accountId, kAndroid, {{*token, *p}}, out)) return out;
+    if (!pay(accountId, kAndroid, {{*token, *p}}, out)) return unchecked();
     out.valid = true;
     if (!p->coins) out.itemsPurchased.push_back(p->id);
     return out;
 }
 
-PurchaseOutcome Purchases::validateIos(int accountId, const std::string& receipt) {
+PurchaseOutcome Purchases::checkIos(int accountId, const std::string& receipt) {
     PurchaseOutcome out;
     if (receipt.empty() || receipt.size() > kMaxReceipt) {
         log("an empty or oversized App Store receipt was refused");
         return out;
+    }
+    if (!keys_->appStore) {
+        log("an App Store receipt was not checked: no App Store public key is set");
+        return unchecked();
     }
     std::optional<std::string> decoded = base64Decode(receipt);
     json outer = decoded ? json::parse(*decoded, nullptr, false) : json();
@@ -259,7 +293,7 @@ PurchaseOutcome Purchases::validateIos(int accountId, const std::string& receipt
         addOnce(processed, *id);
         if (!p->coins) addOnce(ownedItems, p->id);
     }
-    if (!fresh.empty() && !pay(accountId, kIos, fresh, out)) return out;
+    if (!fresh.empty() && !pay(accountId, kIos, fresh, out)) return unchecked();
     out.valid = true;
     out.processedTransactions = std::move(processed);
     out.itemsPurchased = std::move(ownedItems);

@@ -772,18 +772,21 @@ void Zone::pushLevelUp(int accountId, const RewardOutcome& r) {
 }
 
 // Every request is answered, a refused one too, so the client's one validation in flight ends.
+// One the server could not check is an "ERROR": the client keeps that purchase for a later try.
 void Zone::validatePurchase(Session& s, const net::Message& m) {
     auto text = [&](const char* key) {
         const std::string* v = m.params.tryGetUtfString(key);
         return v ? *v : std::string();
     };
-    if (m.command == "VALIDATE_ANDROID_PURCHASE") {
-        PurchaseOutcome o = purchases_.validateAndroid(s.accountId, text("signedData"), text("signature"));
-        reply(s.id, m.command, Purchases::androidReply(o));
-    } else {
-        PurchaseOutcome o = purchases_.validateIos(s.accountId, text("receipt"));
-        reply(s.id, m.command, Purchases::iosReply(o));
+    const bool android = m.command == "VALIDATE_ANDROID_PURCHASE";
+    PurchaseOutcome o = android
+                            ? purchases_.validateAndroid(s.accountId, text("signedData"), text("signature"))
+                            : purchases_.validateIos(s.accountId, text("receipt"));
+    if (o.unavailable) {
+        pushError(s.id, errors::kPurchaseValidationUnavailable);
+        return;
     }
+    reply(s.id, m.command, android ? Purchases::androidReply(o) : Purchases::iosReply(o));
     reachStoredCoins(s.accountId);
 }
 

@@ -90,7 +90,7 @@ void SimulatedStore::askToBuy(const std::string& productId, std::function<void()
     price->setName("storeDialogPrice");
     price->setPosition(px + pw * 0.05f, py + ph * 0.35f);
     dialog_->addChild(price);
-    auto button = [&](const char* text, const char* id, std::uint32_t colour, float x, bool buy) {
+    auto button = [&](const std::string& text, const char* id, std::uint32_t colour, float x, bool buy) {
         auto skin = std::make_shared<display::Quad>(pw * 0.4f, ph * 0.2f, colour);
         auto b = std::make_shared<ui::Button>(skin, text);
         b->setLabelFormat(ui::TextFormat{"MyriadBold", h * 0.045f, 0xFFFFFF, true});
@@ -100,8 +100,8 @@ void SimulatedStore::askToBuy(const std::string& productId, std::function<void()
             display::Event::TRIGGERED, [this, buy](di::Event&) { answerDialog(buy); }, this);
         dialog_->addChild(b);
     };
-    button("Cancel", "storeDialogCancel", 0x8A8A8A, px + pw * 0.06f, false);
-    button("Buy", "storeDialogBuy", 0x1A7F37, px + pw * 0.54f, true);
+    button(texts_.cancel, "storeDialogCancel", 0x8A8A8A, px + pw * 0.06f, false);
+    button(texts_.buy, "storeDialogBuy", 0x1A7F37, px + pw * 0.54f, true);
     dialogAnswer_ = std::move(answer);
     stage_->addChild(dialog_);
 }

@@ -15,6 +15,12 @@
 
 namespace server {
 
+namespace errors {
+// The server could not check a purchase (no store key configured, storage failing): the app keeps
+// it unconsumed and asks again later, where a refused one is answered valid false.
+inline constexpr const char* kPurchaseValidationUnavailable = "T_PurchaseValidationUnavailable";
+}  // namespace errors
+
 // One product of the zone's shop: a coin pack (qty coins) or an item (a design).
 struct ShopProduct {
     std::string id;  // the Google Play form (lower case), as items are stored and sent
@@ -25,6 +31,8 @@ struct ShopProduct {
 
 struct PurchaseOutcome {
     bool valid = false;
+    // Neither accepted nor refused: nothing was paid and the purchase may be sent again.
+    bool unavailable = false;
     int moneyAdded = 0;
     std::vector<std::string> itemsPurchased;
     std::vector<std::string> processedTransactions;  // App Store only
@@ -51,6 +59,8 @@ public:
 
 private:
     struct Keys;
+    PurchaseOutcome checkAndroid(int accountId, const std::string& signedData, const std::string& signature);
+    PurchaseOutcome checkIos(int accountId, const std::string& receipt);
     // Pays the products and records the purchase ids in one storage transaction.
     bool pay(int accountId, const std::string& store,
              const std::vector<std::pair<std::string, ShopProduct>>& bought, PurchaseOutcome& out);

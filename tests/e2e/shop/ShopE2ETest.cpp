@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "../HeadlessApp.h"
+#include "../ServerDatabase.h"
 #include "KingServer.h"
 #include "Orlenta.h"
+#include "components/AlertWindow.h"
 #include "components/BaseButton.h"
 #include "components/IngameItemView.h"
 #include "components/ItemWindow.h"
@@ -20,6 +22,7 @@
 #include "controllers/AndroidPurchaseController.h"
 #include "controllers/BaseGameController.h"
 #include "controllers/IosPurchaseController.h"
+#include "controllers/LocaleController.h"
 #include "device/StoreKey.h"
 #include "di/EventBus.h"
 #include "di/ServiceContainer.h"
@@ -29,6 +32,7 @@
 #include "models/AppModel.h"
 #include "models/ShortPlayer.h"
 #include "runtime/Settings.h"
+#include "ui/Button.h"
 
 namespace fs = std::filesystem;
 
@@ -158,6 +162,106 @@ TEST_F(ShopE2E, StorePurchasesArePaidByTheServerOnceAndSurviveTheServerBeingAway
     ASSERT_TRUE(a.runUntil([&] { return a.shop().billing()->inventory().empty(); }, 5));
     for (int i = 0; i < 120; ++i) a.loop.step(kFrame);
     EXPECT_EQ(a.model().localPlayer->money, moneyBefore + 95000) << "paid once";
+}
+
+// A fresh server has no store key: it cannot check a purchase, so the store keeps it, and the
+// first start against a server that has the key pays it once.
+TEST_F(ShopE2E, APurchaseTheServerCannotCheckStaysWithTheStoreUntilItCan) {
+    const std::string withKey = serverSettings_;
+    serverSettings_ = "{}";
+    std::int32_t moneyBefore = 0;
+    auto alertShows = [](App& a, const std::string& key) {
+        auto* game = a.container()->get<BaseGameController>("gameController").get();
+        const std::string text = a.container()->get<LocaleController>()->getTranslation(key);
+        for (const auto& w : game->windows()) {
+            auto* alert = dynamic_cast<AlertWindow*>(w.get());
+            if (alert && alert->textLabel() && alert->textLabel()->text() == text) return true;
+        }
+        return false;
+    };
+    fs::path db;
+    for (bool ios : {false, true}) {
+        SCOPED_TRACE(ios ? "App Store" : "Google Play");
+        {
+            serverSettings_ = "{}";
+            auto server = startServer();
+            db = server->database();
+            App a(ios ? iosProfile_ : profile_);
+            ASSERT_TRUE(a.runUntil([&] { return a.loggedIn() && a.model().assetsLoaded; }, 60));
+            moneyBefore = a.model().localPlayer->money;
+            const std::string pack = ios ? "com.corvik.King.coins_1" : "com.corvik.king.coins_1";
+            if (ios) {
+                a.container()->eventBus()->dispatchEventWith(PurchaseEvent::SHOW_PURCHASE_WINDOW);
+                ASSERT_TRUE(a.runUntil([&] { return a.iosShop().productsLoaded(); }, 5));
+            } else {
+                ASSERT_TRUE(a.runUntil([&] { return a.shop().package(pack)->loaded; }, 10));
+            }
+            a.buy(pack);
+            ASSERT_TRUE(a.runUntil([&] { return alertShows(a, "T_PurchaseValidationUnavailable"); }, 20))
+                << "the player is told the purchase waits";
+            for (int i = 0; i < 60; ++i) a.loop.step(kFrame);
+            EXPECT_EQ(a.model().localPlayer->money, moneyBefore);
+            EXPECT_FALSE(alertShows(a, "T_PurchaseValidationFail"));
+            if (ios) {
+                ASSERT_EQ(a.iosShop().store()->transactions().size(), 1u);
+                EXPECT_FALSE(a.iosShop().store()->transactions()[0].finished) << "the store keeps it";
+            } else {
+                EXPECT_EQ(a.shop().billing()->inventory().size(), 1u) << "the store keeps it";
+                EXPECT_EQ(a.shop().queue().size(), 1u);
+                EXPECT_FALSE(a.shop().validationInFlight()) << "a later purchase is sent again";
+            }
+        }
+        EXPECT_EQ(e2e::sql(db, "SELECT MAX(money) FROM accounts"), moneyBefore) << "nothing stored";
+        EXPECT_EQ(e2e::sql(db, "SELECT COUNT(*) FROM purchases"), 0);
+
+        serverSettings_ = withKey;
+        auto server = startServer();
+        App a(ios ? iosProfile_ : profile_);
+        ASSERT_TRUE(a.runUntil([&] { return a.loggedIn(); }, 60));
+        ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer->money == moneyBefore + 5000; }, 20))
+            << "validated at the next start";
+        if (ios) {
+            ASSERT_TRUE(a.runUntil([&] { return a.iosShop().store()->transactions()[0].finished; }, 5));
+        } else {
+            ASSERT_TRUE(a.runUntil([&] { return a.shop().billing()->inventory().empty(); }, 5)) << "consumed";
+        }
+        for (int i = 0; i < 120; ++i) a.loop.step(kFrame);
+        EXPECT_EQ(a.model().localPlayer->money, moneyBefore + 5000) << "paid once";
+        EXPECT_EQ(e2e::sql(db, "SELECT MAX(money) FROM accounts"), moneyBefore + 5000);
+        EXPECT_EQ(e2e::sql(db, "SELECT COUNT(*) FROM purchases"), 1);
+        // The other store starts with a new server and player (the stores share their key).
+        for (const char* d : {"server", "data"}) fs::remove_all(dir_ / d);
+        for (const char* d : {"server", "data"}) fs::create_directories(dir_ / d);
+        LocalDataController().saveValue("SHOW_FB_PROMPT", "");
+    }
+}
+
+TEST_F(ShopE2E, TheStoresPurchaseDialogSpeaksTheAppsLanguage) {
+    auto server = startServer();
+    for (bool ios : {false, true}) {
+        App a(ios ? iosProfile_ : profile_);
+        ASSERT_TRUE(a.runUntil([&] { return a.loggedIn() && a.model().assetsLoaded; }, 60));
+        auto& shop = *a.container()->get<PurchaseController>("purchaseController");
+        auto& locale = *a.container()->get<LocaleController>();
+        const std::string pack = ios ? "com.corvik.King.coins_1" : "com.corvik.king.coins_1";
+        for (int language = 0; language < 3; ++language) {
+            SCOPED_TRACE(std::string(LocaleController::LOCALES[language]) +
+                         (ios ? " App Store" : " Google Play"));
+            locale.setLocale(language);
+            PurchaseEvent e(PurchaseEvent::BUY_REQ, shop.package(pack));
+            a.container()->eventBus()->dispatchEvent(e);
+            ASSERT_TRUE(
+                a.runUntil([&] { return a.window.stage().findByName("storeDialogBuy") != nullptr; }, 5));
+            auto* buy = dynamic_cast<ui::Button*>(a.window.stage().findByName("storeDialogBuy"));
+            auto* cancel = dynamic_cast<ui::Button*>(a.window.stage().findByName("storeDialogCancel"));
+            ASSERT_TRUE(buy && cancel && buy->label() && cancel->label());
+            EXPECT_EQ(buy->label()->text(), locale.getTranslation("T_Buy"));
+            EXPECT_EQ(cancel->label()->text(), locale.getTranslation("T_Cancel"));
+            EXPECT_NE(cancel->label()->text(), "T_Cancel");
+            a.tapOn(*cancel);
+            ASSERT_TRUE(a.runUntil([&] { return !a.window.stage().findByName("storeDialog"); }, 5));
+        }
+    }
 }
 
 TEST_F(ShopE2E, ThePlayerBuysAPackAndADesignByTouches) {

@@ -1,6 +1,7 @@
 // Store purchases on the server: only what the store's key signed is paid, each purchase once,
 // to the first account that sent it; anything else is refused with nothing credited.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <fstream>
@@ -145,11 +146,58 @@ TEST_F(PurchasesTest, AnythingTheStoreDidNotSignOrTheShopDoesNotSellCreditsNothi
     }
     EXPECT_EQ(money(alice), 1000);
 
+    for (const auto& o : {purchases->validateAndroid(alice, good, goodSig + "x"), android(bob, notJson)})
+        EXPECT_FALSE(o.unavailable) << "a refusal is an answer";
+    EXPECT_TRUE(purchases->validateAndroid(alice, good, goodSig).valid) << "the good one still pays";
+}
+
+// A purchase the server could not check is neither paid nor refused: it may come again and pay then.
+TEST_F(PurchasesTest, APurchaseThatCannotBeCheckedIsNeitherPaidNorRecorded) {
+    const std::string data = androidData("com.corvik.king.coins_1", "unchecked-token");
+    const std::string receipt = receiptOf({{"u1", "com.corvik.King.coins_1"}});
     Settings keyless = settings;
     keyless.googlePlayPublicKey.clear();
+    keyless.appStorePublicKey = "not a key";
     Purchases noKey(keyless, storage, [] { return std::int64_t{0}; });
-    EXPECT_FALSE(noKey.validateAndroid(alice, good, goodSig).valid);
-    EXPECT_TRUE(purchases->validateAndroid(alice, good, goodSig).valid) << "the good one still pays";
+    for (const PurchaseOutcome& o :
+         {noKey.validateAndroid(alice, data, storeKey().sign(data, device::StoreKey::Digest::Sha1)),
+          noKey.validateIos(alice, receipt)}) {
+        EXPECT_TRUE(o.unavailable);
+        EXPECT_FALSE(o.valid);
+        EXPECT_EQ(o.moneyAdded, 0);
+    }
+    EXPECT_EQ(money(alice), 1000);
+
+    EXPECT_EQ(android(alice, data).moneyAdded, 5000) << "the same purchase pays once a key is set";
+    EXPECT_EQ(purchases->validateIos(alice, receipt).moneyAdded, 5000);
+    EXPECT_EQ(money(alice), 11000);
+
+    // Storage that fails (its purchases table taken away by another hand): nothing is paid, and
+    // the purchase is not taken for a used one.
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("purchases-storage-" + std::to_string(std::random_device{}()) + ".db");
+    {
+        Storage disk(file.string());
+        const int carol = disk.createAccount("carol", true, 1000, 0).id;
+        Purchases onDisk(settings, disk, [] { return std::int64_t{0}; });
+        auto other = [&](const char* sql) {
+            sqlite3* h = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &h), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+            sqlite3_close(h);
+        };
+        const std::string later = androidData("com.corvik.king.coins_2", "storage-token");
+        const std::string laterSig = storeKey().sign(later, device::StoreKey::Digest::Sha1);
+        const std::string laterReceipt = receiptOf({{"u2", "com.corvik.King.coins_2"}});
+        other("ALTER TABLE purchases RENAME TO purchases_away");
+        EXPECT_TRUE(onDisk.validateAndroid(carol, later, laterSig).unavailable);
+        EXPECT_TRUE(onDisk.validateIos(carol, laterReceipt).unavailable);
+        other("ALTER TABLE purchases_away RENAME TO purchases");
+        EXPECT_EQ(disk.accountById(carol)->money, 1000);
+        EXPECT_EQ(onDisk.validateAndroid(carol, later, laterSig).moneyAdded, 17500);
+        EXPECT_EQ(onDisk.validateIos(carol, laterReceipt).moneyAdded, 17500);
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
 }
 
 TEST_F(PurchasesTest, AReceiptPaysEachNewTransactionOnceAndListsEveryProcessedOne) {
@@ -291,6 +339,31 @@ TEST_F(PurchasesTest, TheZoneAnswersEveryValidationAndTheNextLoginCarriesTheDesi
     EXPECT_FALSE(refused.params.getBool("valid"));
     ASSERT_TRUE(refused.params.tryGetInt("moneyAdded"));
     ASSERT_TRUE(refused.params.tryGetArray("processedTransactions"));
+
+    // Without the store's key the purchase is not checked: an "ERROR" in place of the reply.
+    Settings keyless = settings;
+    keyless.googlePlayPublicKey.clear();
+    Zone noKey(
+        keyless, storage, [] { return std::int64_t{100}; }, random, out);
+    noKey.onConnect(2);
+    net::Message in;
+    in.kind = net::MessageKind::Login;
+    in.command = "King";
+    net::ServerObject lp;
+    lp.putUtfString("clientVer", "1.0.0");
+    in.params.putObject("params", lp);
+    noKey.onMessage(2, in);
+    const std::size_t before = out.sent.size();
+    const std::string unchecked = androidData("com.corvik.king.coins_1", "zone-unchecked");
+    in.kind = net::MessageKind::ZoneRequest;
+    in.command = "VALIDATE_ANDROID_PURCHASE";
+    in.params = {};
+    in.params.putUtfString("signedData", unchecked);
+    in.params.putUtfString("signature", storeKey().sign(unchecked, device::StoreKey::Digest::Sha1));
+    noKey.onMessage(2, in);
+    ASSERT_EQ(out.sent.size(), before + 1);
+    EXPECT_EQ(out.sent.back().command, "ERROR");
+    EXPECT_EQ(out.sent.back().params.getUtfString("error"), "T_PurchaseValidationUnavailable");
 
     zone.onDisconnect(1);
     auto items = login().getArray("items");

@@ -30,6 +30,13 @@ struct StoreProduct {
 // The outcome the purchase dialog gives: the player buys, cancels, or the store fails.
 enum class DialogOutcome { Buy, Cancel, Fail };
 
+// The purchase dialog's own words; a phone's store speaks the device's language, which is the
+// app's here.
+struct StoreDialogTexts {
+    std::string buy = "Buy";
+    std::string cancel = "Cancel";
+};
+
 struct StoreConfig {
     bool offered = false;
     // The store's own folder: its key, its inventory or transactions.
@@ -67,6 +74,8 @@ public:
     // Where the purchase dialog is drawn (over everything); without a stage the configured outcome
     // answers as if the player had chosen it. The stage must outlive the store or be unset.
     void setDialogStage(display::Stage* stage) { stage_ = stage; }
+    // The words of the dialogs shown from now on.
+    void setDialogTexts(StoreDialogTexts texts) { texts_ = std::move(texts); }
     bool dialogShowing() const { return static_cast<bool>(dialog_); }
     // What the player's tap on the dialog's Buy (true) or Cancel (false) does.
     void answerDialog(bool buy);
@@ -104,6 +113,7 @@ private:
     std::optional<StoreKey> key_;
     std::optional<DialogOutcome> nextOutcome_;
     display::Stage* stage_ = nullptr;
+    StoreDialogTexts texts_;
     std::shared_ptr<display::Sprite> dialog_;
     std::function<void()> dialogAnswer_;
     int frame_ = 0;
