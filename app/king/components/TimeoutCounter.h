@@ -1,6 +1,8 @@
 // The local player's turn timer: the seconds left to choose a contract or a card, shown only
 // after the first 5 s of a turn and only while a game is on. When a turn ran out and the bot
-// moved for the player, a short notice says so.
+// moved for the player, a short notice says so, white on a dark band. The table keeps the timer
+// over all else it draws, so neither the countdown nor the notice can hide under a card or the
+// chat panel.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,11 @@ public:
     static constexpr double NOTICE_HOLD = 3.0;
     static constexpr double NOTICE_FADE = 0.5;
     static constexpr const char* PLAYED_FOR_YOU = "T_TurnPlayedForYou";
+    static constexpr double NOTICE_TEXT_SIZE = 3.5;
+    // The notice's box, in percent of the table area; the band round the text keeps these
+    // margins, in percent of the screen.
+    static constexpr display::Rectangle NOTICE_RECT{20, 64, 60, 6};
+    static constexpr double BAND_MARGIN_X = 1.5, BAND_MARGIN_Y = 0.5;
 
     // `tableArea` is the table area in stage units; the label sits in its top-left corner.
     explicit TimeoutCounter(display::Rectangle tableArea);
@@ -34,6 +41,8 @@ public:
 
     const std::shared_ptr<ui::Label>& label() const { return label_; }
     const std::shared_ptr<ui::Label>& notice() const { return notice_; }
+    // The notice with its band; it fades as one.
+    const std::shared_ptr<display::Sprite>& noticeBox() const { return noticeBox_; }
     std::int32_t secondsRemaining() const { return _secondsRemaining; }
 
     std::shared_ptr<KingModel> kingModel;
@@ -48,6 +57,9 @@ private:
 
     std::shared_ptr<ui::Label> label_;
     std::shared_ptr<ui::Label> notice_;
+    std::shared_ptr<display::Sprite> noticeBox_;
+    std::shared_ptr<display::DisplayObject> band_;
+    float noticeSize_ = 0;
     std::shared_ptr<Countdown> countdown_;
     std::int32_t _secondsRemaining = 0;
     // The countdown at the turn's first event, from which the quiet seconds are counted.
