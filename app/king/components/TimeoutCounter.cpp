@@ -33,6 +33,13 @@ void TimeoutCounter::inject(di::Injector& in) {
 void TimeoutCounter::create() {
     if (label_ || !uiFactory || !layout) return;
     const display::Rectangle* area = layoutRect();
+    // The seconds on a band of their own: they stay legible over the felt, the contract badge
+    // and the chat panel's white input alike.
+    countBand_ = uiFactory->getS9Img("friendMenuBg");
+    countBand_->setName("turnTimerBand");
+    countBand_->setAlpha(0);
+    countBand_->setVisible(false);
+    addChild(countBand_);
     label_ = uiFactory->getLabel("", 4, 8, 5, area);
     label_->setPosition(static_cast<float>(layout->relX(1, area)), static_cast<float>(layout->relY(3, area)));
     label_->setAlpha(0);
@@ -80,9 +87,26 @@ void TimeoutCounter::unbind() {
 }
 
 void TimeoutCounter::hideNow() {
-    tween::killTweensOf(label_);
-    label_->setAlpha(0);
-    label_->setVisible(false);
+    for (const display::DisplayObjectPtr& part : {display::DisplayObjectPtr(label_), countBand_}) {
+        tween::killTweensOf(part);
+        part->setAlpha(0);
+        part->setVisible(false);
+    }
+}
+
+void TimeoutCounter::showCountdown(double delay) {
+    for (const display::DisplayObjectPtr& part : {display::DisplayObjectPtr(label_), countBand_}) {
+        tween::killTweensOf(part);
+        addTween(tween::to(part, FADE_IN, {{"autoAlpha", 1}}, {.delay = delay}));
+    }
+}
+
+void TimeoutCounter::hugText(display::DisplayObject& band, const ui::Label& label) const {
+    const display::Rectangle t = label.textBounds();
+    const double mx = layout->relWidth(BAND_MARGIN_X), my = layout->relHeight(BAND_MARGIN_Y);
+    band.setPosition(static_cast<float>(label.x() + t.x - mx), static_cast<float>(label.y() + t.y - my));
+    band.setWidth(static_cast<float>(t.width + 2 * mx));
+    band.setHeight(static_cast<float>(t.height + 2 * my));
 }
 
 void TimeoutCounter::onCountdown(di::Event&) {
@@ -96,14 +120,14 @@ void TimeoutCounter::onCountdown(di::Event&) {
             // A new turn: the player gets a few quiet seconds before the clock shows.
             hideNow();
             turnTop_ = s;
-            addTween(tween::to(label_, FADE_IN, {{"autoAlpha", 1}}, {.delay = SHOW_DELAY}));
+            showCountdown(SHOW_DELAY);
         } else if (turnTop_ - s >= static_cast<std::int32_t>(SHOW_DELAY) && !label_->visible()) {
             // The quiet seconds are counted by the turn's own clock too: when frames come slowly,
             // animation time falls behind the wall clock and the delay alone would outlast the turn.
-            tween::killTweensOf(label_);
-            addTween(tween::to(label_, FADE_IN, {{"autoAlpha", 1}}));
+            showCountdown(0);
         }
         label_->setText(std::to_string(s));
+        hugText(*countBand_, *label_);
     } else {
         hideNow();
         label_->setText("");

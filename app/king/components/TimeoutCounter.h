@@ -24,8 +24,8 @@ public:
     static constexpr double NOTICE_FADE = 0.5;
     static constexpr const char* PLAYED_FOR_YOU = "T_TurnPlayedForYou";
     static constexpr double NOTICE_TEXT_SIZE = 3.5;
-    // The notice's box, in percent of the table area; the band round the text keeps these
-    // margins, in percent of the screen.
+    // The notice's box, in percent of the table area; the bands round the seconds and the notice
+    // keep these margins, in percent of the screen.
     static constexpr display::Rectangle NOTICE_RECT{20, 64, 60, 6};
     static constexpr double BAND_MARGIN_X = 1.5, BAND_MARGIN_Y = 0.5;
 
@@ -53,9 +53,14 @@ private:
     void onCountdown(di::Event& e);
     void onPlayedForYou(di::Event& e);
     void hideNow();
+    // The seconds and their band fade in together after `delay`.
+    void showCountdown(double delay);
+    // Sizes `band` to the text of `label` and its margins.
+    void hugText(display::DisplayObject& band, const ui::Label& label) const;
     void unbind();
 
     std::shared_ptr<ui::Label> label_;
+    std::shared_ptr<display::DisplayObject> countBand_;
     std::shared_ptr<ui::Label> notice_;
     std::shared_ptr<display::Sprite> noticeBox_;
     std::shared_ptr<display::DisplayObject> band_;
