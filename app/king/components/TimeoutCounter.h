@@ -41,8 +41,6 @@ public:
 
     const std::shared_ptr<ui::Label>& label() const { return label_; }
     const std::shared_ptr<ui::Label>& notice() const { return notice_; }
-    // The notice with its band; it fades as one.
-    const std::shared_ptr<display::Sprite>& noticeBox() const { return noticeBox_; }
     std::int32_t secondsRemaining() const { return _secondsRemaining; }
 
     std::shared_ptr<KingModel> kingModel;
@@ -62,6 +60,7 @@ private:
     std::shared_ptr<ui::Label> label_;
     std::shared_ptr<display::DisplayObject> countBand_;
     std::shared_ptr<ui::Label> notice_;
+    // The notice with its band; it fades as one.
     std::shared_ptr<display::Sprite> noticeBox_;
     std::shared_ptr<display::DisplayObject> band_;
     float noticeSize_ = 0;

@@ -366,7 +366,9 @@ TEST_P(Screens, TheTurnTimerTheTopSeatAndTheMenuStayInSightOverTheTablesOwnLayer
     const ui::Label& notice = *timer->notice();
     ASSERT_TRUE(shown(notice));
     const Rectangle text = textOnStage(notice);
-    EXPECT_TRUE(inside(text, timer->findByName("turnNoticeBand")->getBounds(nullptr)))
+    auto* band = timer->findByName("turnNoticeBand");
+    ASSERT_TRUE(band);
+    EXPECT_TRUE(inside(text, band->getBounds(nullptr)))
         << "\"" << notice.text() << "\" runs out of its band";
     EXPECT_TRUE(inside(text, a().stageRect()));
     expectLabelsFit(*timer, "turn notice");

@@ -168,7 +168,9 @@ TEST_F(Turn, TheNoticeOfAMoveMadeForThePlayerStandsReadableOverTheWholeTableForI
         << "the text runs out of its band";
     app().advance(2.8);
     EXPECT_TRUE(shown(*notice)) << "read for 3 s";
-    EXPECT_NEAR(timer()->noticeBox()->alpha(), 1, 1e-6);
+    float opacity = 1;
+    for (const display::DisplayObject* o = band; o; o = o->parent()) opacity *= o->alpha();
+    EXPECT_NEAR(opacity, 1, 1e-6);
     app().advance(1);
     EXPECT_FALSE(shown(*notice));
     EXPECT_FALSE(shown(*band));
