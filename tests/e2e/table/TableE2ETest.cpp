@@ -137,9 +137,11 @@ TEST(TableE2E, AfterTheThirdMissTheLobbyShowsNoWindowOfTheTable) {
     auto turnSeen = [&] {
         return t.myTurn() && t.model()->turnSeen() && t.model()->timeout->getSecondsRemaining() > 0;
     };
+    // Through a raw pointer, a fixed count: the last second may release the model and its clock.
     auto runOut = [&] {
         Countdown* clock = t.model()->timeout.get();
-        while (clock->getSecondsRemaining() > 0) clock->decrementBy(1);
+        const std::int32_t left = clock->getSecondsRemaining();
+        for (std::int32_t s = 0; s < left; ++s) clock->decrementBy(1);
     };
     for (int miss = 1; miss <= 2; ++miss) {
         ASSERT_TRUE(t.runUntil(turnSeen, 300)) << "turn " << miss << "\n" << t.serverLog();
