@@ -88,6 +88,9 @@ void IngameMenu::create() {
     options_ = makeColumn("ingameOptionColumn");
     drawSubmenuButtons();
     layoutColumn(*options_);
+    // Beside the icons, level with them: over them, the dimmed icons would show through the
+    // options' labels.
+    options_->setX(static_cast<float>(main_->x() - layout->relWidth(GAP) - options_->getChildAt(0)->width()));
     options_->setAlpha(0);
     options_->setVisible(false);
     options_->setTouchable(false);

@@ -27,6 +27,7 @@
 #include "models/TournamentModel.h"
 #include "net/ServerClient.h"
 #include "net/ServerEvents.h"
+#include "net/Types.h"
 #include "runtime/Log.h"
 #include "runtime/Settings.h"
 #include "runtime/Version.h"
@@ -541,7 +542,15 @@ void BaseGameController::onServerError(const net::ServerObject& reply) {
     const std::string text = error ? *error : std::string();
     if (analytics) analytics->logError("extensionError", text);
     runtime::trace("server error: " + text);
-    if (!text.empty()) showAlert(text);
+    if (!text.empty()) {
+        // A key this app has no text for is shown as the sentence the server sent with it, never
+        // as the key.
+        const std::string* sentence = reply.tryGetUtfString(net::keys::kMessage);
+        if (sentence && !sentence->empty() && locale && locale->getTranslation(text) == text)
+            showAlert(*sentence, false, "T_OK", 0, kErrorRows);
+        else
+            showAlert(text);
+    }
     // A replay the server refused: the open game's buttons are hidden, so it ends, as a declined
     // replay does.
     if (replayAsked_ && _overlayView) hideOverlay();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "net/Types.h"
+#include "server/Friends.h"
 #include "server/Rankings.h"
 #include "server/Tournament.h"
 
@@ -17,6 +18,33 @@ constexpr int kRankingRows = 50;
 
 void log(const std::string& line) {
     logLine(line);
+}
+
+// The sentence sent beside an "ERROR" key, for a client that has no text of its own for the key.
+std::string errorText(const std::string& key) {
+    static const std::pair<const char*, const char*> texts[] = {
+        {errors::kNotLoggedIn, "You are not logged in. Please connect again."},
+        {errors::kGiftNotReady, "Your next gift is not ready yet."},
+        {errors::kInsufficientFunds, "You do not have enough coins for that."},
+        {errors::kInvalidTier, "There is no such table."},
+        {errors::kBadRequest, "The server could not read that request. Please update the game."},
+        {errors::kAlreadyInGame, "You are already at a table."},
+        {errors::kNotInRoom, "You are no longer at that table."},
+        {errors::kServerError, "The server could not do that just now. Please try again in a moment."},
+        {errors::kUnknownCommand, "The server does not know that request. Please update the game."},
+        {kTooManyRequests, "Too many requests at once. Please wait a moment."},
+        {errors::kUnknownGift, "There is no such gift."},
+        {errors::kGiftToSelf, "You cannot send a gift to yourself."},
+        {errors::kUnknownPlayer, "That player could not be found."},
+        {errors::kFriendNotOnline, "Your friend is not online."},
+        {errors::kNoSuchChallenge, "This challenge is no longer open."},
+        {"T_TournamentClosed", "The tournament is not taking players now."},
+        {"T_AlreadySignedUp", "You have already signed up for this tournament."},
+    };
+    for (const auto& [k, text] : texts) {
+        if (key == k) return text;
+    }
+    return "The server refused the request.";
 }
 
 // The names of our commands: upper case, digits and underscores. Anything else is refused before
@@ -131,6 +159,7 @@ void Zone::reply(SessionId session, const std::string& command, net::ServerObjec
 void Zone::pushError(SessionId session, const std::string& text) {
     net::ServerObject o;
     o.putUtfString("error", text);
+    o.putUtfString(net::keys::kMessage, errorText(text));
     reply(session, "ERROR", std::move(o));
 }
 

@@ -80,6 +80,7 @@ void KingPlayerAvatar::create() {
 
     group_ = std::make_shared<display::Sprite>();
     frame_ = assets->getImage("kingAvatar");
+    frame_->setName("avatarFrame");
     fitHeight(*frame_, static_cast<float>(layout->relHeight(FRAME_HEIGHT, &box_)));
     const float fw = frame_->width(), fh = frame_->height();
     const display::Rectangle frameRect{0, 0, fw, fh};

@@ -1,8 +1,11 @@
 #include "king/controllers/KingController.h"
 
+#include <vector>
+
 #include "components/BaseWindow.h"
 #include "components/ChatPanel.h"
 #include "components/GiveUpWin.h"
+#include "components/IngameMenu.h"
 #include "constants/C_CommType.h"
 #include "controllers/AdvertiseController.h"
 #include "di/EventBus.h"
@@ -56,6 +59,8 @@ void KingController::onNavigationToGameView(di::Event& e) {
 }
 
 void KingController::onGiveUpConfirmed() {
+    // A confirmation from a window that outlived its game: the room was left already.
+    if (!_kingModel) return;
     auto room = _gameRoom;
     const bool timedOut = _kingModel && _kingModel->gaveUpOnTimeouts();
     clean();
@@ -69,12 +74,16 @@ bool KingController::tableInView() const {
     for (const auto& w : windows())
         if (w && w->visible() && !w->isClosing) return false;
     auto* table = dynamic_cast<KingView*>(mainView().get());
-    const auto& chat = table ? table->chatPanel() : nullptr;
+    if (!table) return true;
+    // The menu's options and the chat panel stand over the table as a window does.
+    if (const auto& menu = table->ingameMenu(); menu && menu->optionsOpen()) return false;
+    const auto& chat = table->chatPanel();
     return !(chat && chat->visible() && chat->touchable());
 }
 
 void KingController::clean() {
     stopMatch();
+    closeTableWindows();
     if (_kingModel) {
         // At the match end the fee was settled already.
         if (!_kingModel->isState(C_King::MATCH_COMPLETE)) appModel->subtractFees();
@@ -120,6 +129,16 @@ void KingController::stopMatch() {
     tween::killDelayedCallsTo({this, "scoreWindow"});
 }
 
+void KingController::closeTableWindows() {
+    // They speak of a game that is gone: none of them may come back over the lobby.
+    std::vector<std::shared_ptr<BaseWindow>> open;
+    if (_scoreWin) open.push_back(_scoreWin);
+    if (_resultWin) open.push_back(_resultWin);
+    if (auto giveUp = giveUpWin_.lock()) open.push_back(giveUp);
+    for (const auto& w : open)
+        if (!w->closeStarted()) w->close();
+}
+
 void KingController::sendRoom(const std::string& command, const net::ServerObject& params) {
     if (!_gameRoom) return;
     server->send(net::ExtensionRequest{command, params, _gameRoom});
@@ -163,6 +182,9 @@ void KingController::onMatchModelUpdate(di::Event&) {
         if (advertiseController) advertiseController->showEndGameAd(GAME_END_AD_CHANCE);
         tween::delayedCall(END_WINDOW_DELAY, [this] { showScoreWindow(); }, {this, "scoreWindow"});
     }
+    // The player's own choice or card must not be made by the bot behind the sheet: it closes as
+    // its OK does. The results at the match end keep their own two ways out.
+    if (_scoreWin && !_scoreWin->closeStarted() && _kingModel->localTurn()) _scoreWin->close();
 }
 
 void KingController::showScoreWindow() {
@@ -241,7 +263,7 @@ void KingController::onGiveUpGame() {
                                  : 0;
     auto win = std::make_shared<GiveUpWin>(fee);
     win->setName("giveUpWin");
-    displayWindow(win);
+    if (displayWindow(win)) giveUpWin_ = win;
 }
 
 void KingController::onMatchConnectionLost() {

@@ -12,6 +12,7 @@ class KingModel;
 class ScoreWin;
 class KingResultWin;
 class AdvertiseController;
+class BaseWindow;
 
 class KingController : public BaseGameController {
 public:
@@ -29,7 +30,8 @@ public:
     std::shared_ptr<AdvertiseController> advertiseController;
 
     const std::shared_ptr<KingModel>& kingModel() const { return _kingModel; }
-    // Whether the player sees the table: no window, overlay screen or chat panel over it.
+    // Whether the player sees the table: no window, overlay screen, open menu options or chat
+    // panel over it.
     bool tableInView() const;
 
 protected:
@@ -68,6 +70,8 @@ protected:
     void stopMatch();
     void showScoreWindow();
     void showResultsWindow();
+    // The score sheet, the results and the give-up window close with their table.
+    void closeTableWindows();
 
 private:
     void onRoomReply(net::ExtensionResponseEvent& e);
@@ -82,6 +86,7 @@ private:
 
     std::shared_ptr<ScoreWin> _scoreWin;
     std::shared_ptr<KingResultWin> _resultWin;
+    std::weak_ptr<BaseWindow> giveUpWin_;
     bool matchListening_ = false;
     // ---- end of the match
 };

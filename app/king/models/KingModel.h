@@ -106,6 +106,8 @@ public:
     double random() const { return random_(); }
     bool calcBotMove() const { return _calcBotMove; }
     bool playAllowed() const { return _playAllowed; }
+    // The snapshot just read lets the local player choose or play.
+    bool localTurn() const;
     bool isState(std::string_view s) const { return state == s; }
 
     std::shared_ptr<CardZoneModel> deck;
@@ -147,8 +149,6 @@ private:
     void onTurnTick();
     // Starts the local player's turn countdown at `secs`.
     void beginTurn(std::int32_t secs);
-    // The snapshot just read lets the local player choose or play.
-    bool localTurn() const;
     void noteTurnInView();
     // A strong hold on the model while an event it raises may end the room (null for a model not
     // owned by a shared pointer).

@@ -66,11 +66,11 @@ void KingView::create() {
         HAND_RECTS[s] = s == 0 ? OWN_HAND_RECT : AV_RECTS[s];
     }
 
-    auto timer = std::make_shared<TimeoutCounter>(tableRect);
-    timer->setName("turnTimer");
-    addChild(timer);
-    timer->create();
-    if (kingModel) timer->bindTo(kingModel);
+    timer_ = std::make_shared<TimeoutCounter>(tableRect);
+    timer_->setName("turnTimer");
+    addChild(timer_);
+    timer_->create();
+    if (kingModel) timer_->bindTo(kingModel);
 
     menu_ = std::make_shared<IngameMenu>();
     menu_->setName("ingameMenu");
@@ -93,6 +93,7 @@ void KingView::create() {
 
     if (purchaseController)
         addMap(purchaseController, AppEvent::MODEL_UPDATED, this, &KingView::onPurchasesUpdated);
+    addChild(timer_);
 }
 
 void KingView::addEvents() {
@@ -152,7 +153,7 @@ std::shared_ptr<Zone> KingView::addZone(display::Sprite& layer, const std::strin
 void KingView::buildGame() {
     game_ = std::make_shared<display::Sprite>();
     game_->setName("gameLayer");
-    // Under the chat panel, which stays on top of everything.
+    // Under the chat panel, which covers the whole game.
     if (chat_)
         addChildAt(game_, getChildIndex(chat_.get()));
     else
@@ -228,6 +229,7 @@ void KingView::buildGame() {
         chat_->create();
         setEnabled(chat_, false, 0, 0);
     }
+    addChild(timer_);
 }
 
 void KingView::destroy() {

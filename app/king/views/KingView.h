@@ -2,6 +2,8 @@
 // turn timer, menu, tier badge, gift button) and the game's elements (contract selector, card
 // zones, seats, chat panel) when the model has read the server's first snapshot; from then on the
 // elements follow the model by themselves. A later first snapshot rebuilds the game's elements.
+// The turn timer stays over everything else, the chat panel included: the seconds left and the
+// notice of a move made for the player are what a player must not miss.
 #pragma once
 
 #include <array>
@@ -15,6 +17,7 @@ class KingModel;
 class PurchaseController;
 class IngameMenu;
 class ChatPanel;
+class TimeoutCounter;
 class CardZoneComp;
 class KingPlayerAvatar;
 namespace display {
@@ -60,6 +63,7 @@ public:
 
     const std::shared_ptr<display::Image>& tablePicture() const { return table_; }
     const std::shared_ptr<ChatPanel>& chatPanel() const { return chat_; }
+    const std::shared_ptr<IngameMenu>& ingameMenu() const { return menu_; }
     const std::shared_ptr<display::Sprite>& gameLayer() const { return game_; }
     // The game's zones and seats as built, by the server's seat order.
     const std::vector<std::shared_ptr<CardZoneComp>>& zones() const { return zones_; }
@@ -81,6 +85,7 @@ private:
 
     std::shared_ptr<display::Image> table_;
     std::shared_ptr<IngameMenu> menu_;
+    std::shared_ptr<TimeoutCounter> timer_;
     std::shared_ptr<display::Sprite> game_;
     std::shared_ptr<ChatPanel> chat_;
     std::vector<std::shared_ptr<CardZoneComp>> zones_;

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "TablePlayer.h"
+#include "components/GiveUpWin.h"
 #include "components/IngameMenu.h"
+#include "controllers/LocaleController.h"
 #include "king/components/KingResultWin.h"
 #include "king/components/ScoreWin.h"
 #include "king/constants/C_King.h"
 #include "king/models/KingModel.h"
 #include "models/AppModel.h"
+#include "models/Countdown.h"
 #include "ui/Label.h"
 
 namespace {
@@ -96,6 +99,76 @@ TEST(TableE2E, APlayerWhoReadsEveryScoreSheetLosesNoTurn) {
     ASSERT_TRUE(me);
     EXPECT_EQ(me->timeoutsRemaining, timeoutsAllowed) << "own turns played by the turn timer's bot";
     EXPECT_GT(t.cardsPlayed, 40);
+}
+
+// A player who never presses the score sheet's OK: the sheet makes way when his own turn comes,
+// and he goes on choosing and playing by touch.
+TEST(TableE2E, AScoreSheetLeftOpenMakesWayForThePlayersOwnTurn) {
+    Table t("sheetopen", 1, {.shots = false});
+    ASSERT_NO_FATAL_FAILURE(t.start());
+    ASSERT_NO_FATAL_FAILURE(t.join(0));
+    int movesAtSheet = -1;
+    auto games = [&] {
+        std::size_t n = 0;
+        if (const auto& s = t.model()->scores)
+            for (const auto& c : *s) n += c.size();
+        return n;
+    };
+    ASSERT_TRUE(t.playUntil(
+        [&] {
+            if (movesAtSheet < 0 && t.shownWindow<ScoreWin>())
+                movesAtSheet = t.cardsPlayed + t.contractsChosen;
+            return games() >= 2;
+        },
+        600, 1e9))
+        << t.serverLog();
+    ASSERT_GE(movesAtSheet, 0) << "the first game's sheet was shown";
+    EXPECT_GT(t.cardsPlayed + t.contractsChosen, movesAtSheet) << "the player's own moves after the sheet";
+}
+
+// The third miss removes the player while the give-up confirmation he opened is up: in the lobby
+// only the alert that says why is left, and nothing of the table comes back after it. The turn
+// countdown follows the wall clock, which the scaled server outpaces: each turn is run out here
+// as the one-second timer would run it, once the player has seen it.
+TEST(TableE2E, AfterTheThirdMissTheLobbyShowsNoWindowOfTheTable) {
+    Table t("thirdmiss", 1, {.shots = false});
+    ASSERT_NO_FATAL_FAILURE(t.start());
+    ASSERT_NO_FATAL_FAILURE(t.join(0));
+    auto turnSeen = [&] {
+        return t.myTurn() && t.model()->turnSeen() && t.model()->timeout->getSecondsRemaining() > 0;
+    };
+    // Through a raw pointer, a fixed count: the last second may release the model and its clock.
+    auto runOut = [&] {
+        Countdown* clock = t.model()->timeout.get();
+        const std::int32_t left = clock->getSecondsRemaining();
+        for (std::int32_t s = 0; s < left; ++s) clock->decrementBy(1);
+    };
+    for (int miss = 1; miss <= 2; ++miss) {
+        ASSERT_TRUE(t.runUntil(turnSeen, 300)) << "turn " << miss << "\n" << t.serverLog();
+        runOut();
+        ASSERT_TRUE(t.model() && t.model()->me());
+        ASSERT_EQ(t.model()->me()->timeoutsRemaining, 3 - miss);
+        t.step();
+    }
+    ASSERT_TRUE(t.runUntil(turnSeen, 300)) << t.serverLog();
+    t.tap(*t.view()->findByName("ingameMenuIcon"));
+    auto* menu = dynamic_cast<IngameMenu*>(t.view()->findByName("ingameMenu"));
+    ASSERT_TRUE(t.runUntil([&] { return menu->optionsOpen() && menu->optionColumn()->alpha() >= 1; }, 3));
+    t.tap(*menu->optionColumn()->getChildByName(IngameMenu::GIVE_UP));
+    ASSERT_TRUE(t.runUntil([&] { return t.shownWindow<GiveUpWin>() != nullptr; }, 3));
+    ASSERT_TRUE(t.model());
+    runOut();
+    ASSERT_TRUE(t.runUntil([&] { return t.game().isInLobby() && !t.model(); }, 10)) << t.serverLog();
+    t.run(2);
+    auto windows = t.game().windows();
+    ASSERT_EQ(windows.size(), 1u) << "the timed-out alert alone";
+    auto* text = dynamic_cast<ui::Label*>(windows.back()->findByName("alertText"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(),
+              t.container()->get<LocaleController>()->getTranslation(KingController::TIMED_OUT_ALERT));
+    t.tap(*windows.back()->findByName("okBut"));
+    t.run(3);
+    EXPECT_TRUE(t.game().windows().empty()) << "a window of the table came back over the lobby";
 }
 
 TEST(TableE2E, AGuestThatGivesUpInTheMiddlePaysTheEntryFee) {

@@ -113,8 +113,10 @@ TEST_F(ZoneTest, RoomCommandsReachOnlyTheMembersRoom) {
     m.roomId = room + 100;
     zone->onMessage(1, m);
     EXPECT_TRUE(lastRoom->commands.empty());
-    EXPECT_EQ(transport.to(1, net::MessageKind::Response, "ERROR").back().params.getUtfString("error"),
-              "T_NotInRoom");
+    const net::ServerObject& refused = transport.to(1, net::MessageKind::Response, "ERROR").back().params;
+    EXPECT_EQ(refused.getUtfString("error"), "T_NotInRoom");
+    // With the sentence a client without a text for the key shows instead.
+    EXPECT_EQ(refused.getUtfString("message"), "You are no longer at that table.");
     m.roomId = room;
     zone->onMessage(1, m);
     ASSERT_EQ(lastRoom->commands.size(), 1u);

@@ -117,6 +117,23 @@ TEST_F(Connection, LoginErrorsAndAdministratorMessagesShowTheServersOwnText) {
     windows = app().game->windows();
     ASSERT_EQ(windows.size(), 3u);
     EXPECT_EQ(dynamic_cast<AlertWindow*>(windows.back().get())->textLabel()->text(), "Insufficient funds !");
+
+    // The app's own text wins over the server's sentence; a key it has no text for shows the
+    // sentence, never the key.
+    struct Case {
+        const char *key, *shows;
+    };
+    const Case cases[] = {{"T_InsufficientFunds", "Insufficient funds !"},
+                          {"T_NotInRoom", "You are no longer at that table."},
+                          {"T_SomethingNew", "The server's own words."}};
+    for (const auto& c : cases) {
+        apptest::reply(*app().server, C_CommType::ERROR,
+                       net::ServerObject()
+                           .putUtfString("error", c.key)
+                           .putUtfString("message", "The server's own words."));
+        windows = app().game->windows();
+        EXPECT_EQ(dynamic_cast<AlertWindow*>(windows.back().get())->textLabel()->text(), c.shows) << c.key;
+    }
 }
 
 TEST_F(Connection, ALoginRefusedBeforeTheAssetsIsShownOnceTheyAreAndItsButtonLogsInAgain) {

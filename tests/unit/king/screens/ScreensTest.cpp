@@ -22,15 +22,18 @@
 #include "display/Stage.h"
 #include "display/TouchProcessor.h"
 #include "events/AppEvent.h"
+#include "king/components/CardComp.h"
 #include "king/components/CardZoneComp.h"
 #include "king/components/ContractSelector.h"
 #include "king/components/KingPlayerAvatar.h"
 #include "king/components/KingResultWin.h"
 #include "king/components/ScoreWin.h"
+#include "king/components/TimeoutCounter.h"
 #include "king/models/KingModel.h"
 #include "king/views/KingView.h"
 #include "models/AppModel.h"
 #include "models/ChatModel.h"
+#include "models/Countdown.h"
 #include "models/ShortPlayer.h"
 #include "net/ServerEvents.h"
 #include "ui/Label.h"
@@ -316,6 +319,78 @@ TEST_P(Screens, TheTableKeepsItsFeltRoundItsCornersApartAndTheChoiceAfterTheDeal
     auto* header = giveUp->findByName("header");
     ASSERT_TRUE(header);
     EXPECT_FALSE(header->touchable()) << "the header picture takes no touches";
+}
+
+// The player's turn with the top seat's card in the trick: the seconds left stand over the trick
+// and over the open chat panel, the top seat's card leaves its seat's picture free, and the menu's
+// options open beside its icons, not over them.
+TEST_P(Screens, TheTurnTimerTheTopSeatAndTheMenuStayInSightOverTheTablesOwnLayers) {
+    a().startInLobby();
+    // What earlier tests of this app left open stands over nothing of this one.
+    for (const auto& w : a().game->windows()) w->close();
+    a().joinTable();
+    deal();
+    a().advance(4);
+    auto& t = a().table;
+    t.state = "GAME_RUNNING";
+    t.setContract(5);
+    t.move(t.idOf("5D"), t.playId);
+    t.timeout = 15;
+    t.playAllowed = true;
+    a().reply("MODEL_UPDATED", a().snapshot());
+    // The one-second timer's ticks, until the countdown shows.
+    for (int s = 0; s < 6; ++s) {
+        a().kingModel()->timeout->decrementBy(1);
+        a().advance(1);
+    }
+    auto* timer = dynamic_cast<TimeoutCounter*>(find("turnTimer"));
+    ASSERT_TRUE(timer);
+    const ui::Label& seconds = *timer->label();
+    ASSERT_TRUE(shown(seconds));
+    EXPECT_EQ(seconds.text(), "9");
+    auto* card = find(CardComp::nameFor(t.idOf("5D")));
+    auto* top = find("seat_2");
+    ASSERT_TRUE(card && top && top->findByName("avatarFrame"));
+    EXPECT_FALSE(overlap(card->getBounds(nullptr), top->findByName("avatarFrame")->getBounds(nullptr)))
+        << "the top seat's card at " << describe(card->getBounds(nullptr)) << " covers its picture at "
+        << describe(top->findByName("avatarFrame")->getBounds(nullptr));
+    EXPECT_GT(drawPath(seconds), drawPath(*card)) << "the countdown is drawn over the trick";
+    EXPECT_FALSE(a().shoot("turn").empty());
+
+    find("ingameMenu")->dispatchEventWith(IngameMenu::CHAT_REQ);
+    a().advance(1);
+    auto* chatPanel = find("chatPanel");
+    ASSERT_TRUE(chatPanel && shown(*chatPanel) && shown(seconds));
+    EXPECT_GT(drawPath(seconds), drawPath(*chatPanel)) << "the open chat panel hides the countdown";
+    EXPECT_FALSE(a().shoot("chat-turn").empty());
+    press("chatClose");
+
+    auto* menu = dynamic_cast<IngameMenu*>(find("ingameMenu"));
+    ASSERT_TRUE(menu);
+    press("ingameMenuIcon");
+    ASSERT_TRUE(menu->optionsOpen());
+    const Rectangle options = menu->optionColumn()->getBounds(nullptr);
+    for (const char* icon : {"ingameMenuIcon", "ingameChatIcon", "ingameSndIcon"})
+        EXPECT_FALSE(overlap(options, find(icon)->getBounds(nullptr))) << "the options cover " << icon;
+    EXPECT_TRUE(inside(options, a().stageRect()));
+    EXPECT_FALSE(a().shoot("menu").empty());
+    expectLabelsFit(*menu, "in-game menu");
+    a().window->stage().touchProcessor().tap(1, 1);
+    a().advance(0.5);
+
+    // The turn runs out: the notice of the move made for the player, on its band, over it all.
+    while (a().kingModel()->timeout->getSecondsRemaining() > 0) a().kingModel()->timeout->decrementBy(1);
+    a().advance(0.5);
+    const ui::Label& notice = *timer->notice();
+    ASSERT_TRUE(shown(notice));
+    const Rectangle text = textOnStage(notice);
+    auto* band = timer->findByName("turnNoticeBand");
+    ASSERT_TRUE(band);
+    EXPECT_TRUE(inside(text, band->getBounds(nullptr)))
+        << "\"" << notice.text() << "\" runs out of its band";
+    EXPECT_TRUE(inside(text, a().stageRect()));
+    expectLabelsFit(*timer, "turn notice");
+    EXPECT_FALSE(a().shoot("notice").empty());
 }
 
 TEST_P(Screens, TheScoreSheetResultsAndAlertsReadWell) {

@@ -178,7 +178,10 @@ TEST_F(Match, AGameEndOpensTheSheetOnceEvenWhenTheNextGameEndsWhileItIsOpen) {
     app().advance(3.1);
     auto sheet = app().game->scoreWin();
     ASSERT_TRUE(sheet);
+    // Others play the next game: the player's own turn would close the sheet.
     table.state = "GAME_RUNNING";
+    table.seats[0].isActive = false;
+    table.playAllowed = false;
     update();
     table.state = "GAME_COMPLETE";
     update();

@@ -111,7 +111,9 @@ TEST_F(Screen, ASecondFirstSnapshotReplacesTheGameElementsAndTheChatWaitsForTheG
     app().advance(0.6);
     EXPECT_TRUE(chat->visible());
     EXPECT_NEAR(chat->alpha(), 1, 1e-6);
-    EXPECT_EQ(view()->getChildIndex(chat), view()->numChildren() - 1) << "the panel lies over everything";
+    EXPECT_EQ(view()->getChildIndex(chat), view()->numChildren() - 2)
+        << "the panel lies over everything but the turn timer";
+    EXPECT_EQ(view()->getChildAt(view()->numChildren() - 1)->name(), "turnTimer");
 }
 
 TEST_F(Screen, TheScoreSheetShowsPlayedGamesWithTheDeclarerInGreenAndTheRestAsGreyZeros) {
