@@ -28,9 +28,7 @@ public:
     static constexpr const char* CLOSING_STARTED = "CLOSING_STARTED";
     static constexpr const char* FADEOUT_COMPLETE = "FADEOUT_COMPLETE";
 
-    static constexpr double FADE_IN = 0.25;
     static constexpr double FADE_OUT_DELAY = 0.1;
-    static constexpr double FADE_OUT = 0.25;
     static constexpr float SHADE_ALPHA = 0.8f;
 
     explicit BaseWindow(std::optional<display::Rectangle> layoutRect = std::nullopt, bool modal = true);
