@@ -49,7 +49,7 @@ public:
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
         std::vector<std::string> args = {
-            KING_SERVER_EXE, "--port", std::to_string(port), "--http-port", "0", "--https-port", "0",
+            KING_SERVER_EXE, "--port",     std::to_string(port), "--http-port", "0", "--https-port", "0",
             "--db",          db().string()};
         const std::string errPath = (folder_ / "server.log").string();
         pid_ = ::fork();
@@ -416,9 +416,9 @@ TEST_F(DeviceE2E, AGuestLinksToTheSocialNetworkOnceAndItsInvitesAndSharesReachTh
     raise(b, AppEvent::SHOW_INVITE_DIALOG);
     ASSERT_TRUE(b.runUntil([&] { return !friends->invitableFriends.empty(); }, 10));
     ASSERT_EQ(friends->invitableFriends.size(), 1u);
-    EXPECT_EQ(friends->invitableFriends[0].fbName, "Layla Haddad");
+    EXPECT_EQ(friends->invitableFriends[0]->fbName, "Layla Haddad");
 
-    friends->invitableFriends[0].isSelected = true;
+    friends->invitableFriends[0]->isSelected = true;
     raise(b, AppEvent::INVITE_SELECTED_FRIENDS);
     ASSERT_TRUE(b.runUntil([&] { return b.window.stage().findByName("fbDialog"); }, 5));
     b.run(0.5);

@@ -277,7 +277,7 @@ TEST_F(FriendsFlowsE2E, TheInviteWindowSearchesSelectsAllAndInvitesTheTickedFrie
     auto* win = a.shown<FriendSelectWin>();
     EXPECT_EQ(win->shownCount(), static_cast<std::size_t>(kInvitees));
     ASSERT_EQ(friends->invitableFriends.size(), static_cast<std::size_t>(kInvitees));
-    for (const auto& f : friends->invitableFriends) EXPECT_EQ(f.inviteToken.rfind("invite-2000", 0), 0u);
+    for (const auto& f : friends->invitableFriends) EXPECT_EQ(f->inviteToken.rfind("invite-2000", 0), 0u);
 
     a.tapOn(*win->searchField());
     a.run(0.2);
