@@ -224,6 +224,7 @@ TEST_F(MiniGames, SlotReelsStopInTurnOnTheServersSymbolsAndAReplaySpinsOnceMore)
     for (const auto& reel : view->reels()) EXPECT_EQ(reel->getFinalSymbol()->symbolId(), 5);
     EXPECT_EQ(moneyGained, 1);
     EXPECT_EQ(player().money, before - 2 * kPrice + 1000);
+    frames(3);
     EXPECT_FALSE(view->logoGlow()->visible()) << "the glow swings and ends hidden";
 }
 
