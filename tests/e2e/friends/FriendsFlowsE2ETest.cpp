@@ -270,8 +270,8 @@ TEST_F(FriendsFlowsE2E, AGiftSentToThePlayerAtTheTableShowsOnHerSeat) {
 }
 
 // A second list while the invite window is open (the login's list plus a tap on the tile) opens a
-// second window and replaces the model's list: the first window's rows keep what they show, and
-// its ticks and select button still work once the second window is closed. Its two columns stand
+// second window and replaces the model's list, here by a longer one: the first window's rows keep what they
+// show, and its ticks and select button still work once the second window is closed. Its two columns stand
 // the column gap apart, and the select button's label says what a press will do.
 TEST_F(FriendsFlowsE2E, ASecondInviteListLeavesTheOpenWindowsRowsWhole) {
     auto friends = a.container()->get<FriendModel>();
@@ -285,7 +285,13 @@ TEST_F(FriendsFlowsE2E, ASecondInviteListLeavesTheOpenWindowsRowsWhole) {
     const auto before = first->list()->activeRenderers().size();
     ASSERT_GT(before, 2u);
 
-    a.container()->eventBus()->dispatchEventWith(AppEvent::SHOW_INVITE_DIALOG);
+    // The network's answer to a second request, longer than the first (more people on it by then),
+    // as the Facebook controller hands it over.
+    json later = json::array();
+    for (int i = 0; i < 4 * kInvitees; ++i)
+        later.push_back(
+            {{"id", "invite-later-" + std::to_string(i)}, {"name", "Later " + std::to_string(i)}});
+    friends->setInvitableFriends(json{{"data", later}});
     ASSERT_TRUE(a.runUntil([&] { return a.game().windows().size() == 2; }, 10)) << "no second window";
     a.run(1);
     a.game().windows().back()->close();
