@@ -159,6 +159,8 @@ int main(int argc, char** argv) {
                         [&tunnel](const server::HttpRequest& r) { return tunnel.handle(r); });
             graph = std::make_unique<server::Graph>(settings, storage, server::systemClock());
             graph->attach(*http);
+            // A share counts for the share deed once the network has it, never on the app's word.
+            graph->onShareStored = [&zone](const std::string& fbId) { zone.deeds().shareStored(fbId); };
             tunnel.start();
             http->setAnalyticsAppKey(settings.analyticsAppKey);
             httpBound = http->listen(settings.listenAddress, static_cast<unsigned short>(settings.httpPort));

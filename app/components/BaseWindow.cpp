@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/BaseButton.h"
+#include "constants/C_Duration.h"
 #include "controllers/AdvertiseController.h"
 #include "controllers/AssetsController.h"
 #include "controllers/BaseGameController.h"
@@ -106,7 +107,7 @@ void BaseWindow::fitOnScreen() {
 }
 
 void BaseWindow::sizeBackground() {
-    addTween(tween::to(shared_from_this(), FADE_IN, {{"autoAlpha", 1}}));
+    addTween(tween::to(shared_from_this(), C_Duration::WIN_FADEIN, {{"autoAlpha", 1}}));
     endRow();
     layout->horizontalAlignCenter(*_container);
     layout->verticalAlignMiddle(*_container);
@@ -373,7 +374,7 @@ void BaseWindow::close() {
     setTouchable(false);
     dispatchEventWith(CLOSING_STARTED);
     std::weak_ptr<display::DisplayObject> weak = weak_from_this();
-    addTween(tween::to(shared_from_this(), FADE_OUT, {{"autoAlpha", 0}},
+    addTween(tween::to(shared_from_this(), C_Duration::WIN_FADEOUT, {{"autoAlpha", 0}},
                        {.delay = FADE_OUT_DELAY, .onComplete = [weak] {
                             if (auto self = weak.lock()) static_cast<BaseWindow&>(*self).onFadeOutComplete();
                         }}));

@@ -28,9 +28,7 @@ public:
     static constexpr const char* CLOSING_STARTED = "CLOSING_STARTED";
     static constexpr const char* FADEOUT_COMPLETE = "FADEOUT_COMPLETE";
 
-    static constexpr double FADE_IN = 0.25;
     static constexpr double FADE_OUT_DELAY = 0.1;
-    static constexpr double FADE_OUT = 0.25;
     static constexpr float SHADE_ALPHA = 0.8f;
     // A window shrunk to fit the screen keeps this far from its edges (percent of its height).
     static constexpr double FIT_MARGIN = 1;

@@ -5,6 +5,7 @@
 #include "components/BaseButton.h"
 #include "constants/C_Color.h"
 #include "controllers/AssetsController.h"
+#include "controllers/FBController.h"
 #include "controllers/LayoutController.h"
 #include "controllers/LocaleController.h"
 #include "controllers/UserInterfaceFactory.h"
@@ -15,9 +16,9 @@
 #include "events/ParticleEvent.h"
 #include "models/AppModel.h"
 #include "models/Deed.h"
-#include "models/KingDeedModel.h"
 #include "ui/Events.h"
 #include "ui/Label.h"
+#include "util/OptionalService.h"
 
 namespace {
 constexpr double kMargin = 2;
@@ -43,9 +44,7 @@ std::string DeedItemRenderer::progressText(const Deed& d) {
 void DeedItemRenderer::inject(di::Injector& in) {
     BaseListItemRenderer::inject(in);
     in.inject(appModel);
-    std::shared_ptr<DeedModel> model;
-    in.inject(model, "deedModel");
-    deedModel = std::dynamic_pointer_cast<KingDeedModel>(model);
+    injectOptional(in, fbController, "fbController");
 }
 
 std::string DeedItemRenderer::zone() const {
@@ -167,8 +166,10 @@ void DeedItemRenderer::collect() {
 
 void DeedItemRenderer::share() {
     const auto* d = dataAs<std::shared_ptr<Deed>>();
-    if (!d || !*d) return;
-    // The social network's share dialog is not offered by this build's Facebook service; the
-    // share is counted for the deed that rewards one.
-    if (deedModel) deedModel->onShared();
+    if (!d || !*d || !fbController) return;
+    // Only a share the player confirms in the network's dialog reaches the network, and the
+    // server counts the share deed from what reached it.
+    const std::string id = std::to_string((*d)->deedId);
+    fbController->shareEvent({{"name", locale->getTranslation("T_" + zone() + "DeedName_" + id)},
+                              {"desc", locale->getTranslation("T_" + zone() + "DeedDesc_" + id)}});
 }

@@ -10,7 +10,7 @@
 class Deed;
 class BaseButton;
 class AppModel;
-class KingDeedModel;
+class FBController;
 namespace display {
 class Image;
 class NineSliceImage;
@@ -30,7 +30,7 @@ public:
 
     void inject(di::Injector& in) override;
     std::shared_ptr<AppModel> appModel;
-    std::shared_ptr<KingDeedModel> deedModel;
+    std::shared_ptr<FBController> fbController;
 
     const std::shared_ptr<ui::Label>& progressLabel() const { return progress_; }
     const std::shared_ptr<BaseButton>& rewardButton() const { return reward_; }

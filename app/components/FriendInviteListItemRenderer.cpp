@@ -48,7 +48,7 @@ void FriendInviteListItemRenderer::initialize() {
 
 void FriendInviteListItemRenderer::commitData() {
     initialize();
-    const auto* e = dataAs<InvitableFriend*>();
+    const auto* e = dataAs<std::shared_ptr<InvitableFriend>>();
     entry_ = e ? *e : nullptr;
     if (!built_ || !entry_) return;
     drawing_ = true;

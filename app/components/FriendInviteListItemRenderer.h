@@ -19,13 +19,14 @@ public:
 
     void initialize() override;
     void commitData() override;
-    InvitableFriend* entry() const { return entry_; }
+    const std::shared_ptr<InvitableFriend>& entry() const { return entry_; }
     const std::shared_ptr<ui::CheckBox>& checkBox() const { return check_; }
 
 private:
     bool built_ = false;
     bool drawing_ = false;
-    InvitableFriend* entry_ = nullptr;
+    // Its own hold on the entry: the model may replace its list while the window is open.
+    std::shared_ptr<InvitableFriend> entry_;
     std::shared_ptr<ui::CheckBox> check_;
     std::shared_ptr<ImageLoader> picture_;
     std::shared_ptr<ui::Label> name_;

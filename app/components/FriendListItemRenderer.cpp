@@ -78,9 +78,12 @@ void FriendListItemRenderer::initialize() {
             if (!player_) return;
             const auto& te = static_cast<const display::TouchEvent&>(e);
             for (const auto& t : te.touches) {
-                if (t.phase == display::TouchPhase::BEGAN) touchX_ = t.globalX;
+                if (t.phase == display::TouchPhase::BEGAN) touchStart_ = {t.globalX, t.globalY};
                 if (t.phase != display::TouchPhase::ENDED) continue;
-                if (std::abs(t.globalX - touchX_) >= layoutCtrl->relWidth(TAP_SLOP)) return;
+                // A finger that moved, whichever way, was dragging the list.
+                if (std::hypot(t.globalX - touchStart_.x, t.globalY - touchStart_.y) >=
+                    layoutCtrl->relWidth(TAP_SLOP))
+                    return;
                 AppEvent open(AppEvent::VIEW_PLAYER_PROFILE, player_);
                 if (dispatcher) dispatcher->dispatchEvent(open);
                 return;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "components/BaseListItemRenderer.h"
+#include "display/Geom.h"
 
 class AppModel;
 class ImageLoader;
@@ -47,6 +48,6 @@ private:
     std::shared_ptr<ImageLoader> picture_;
     std::shared_ptr<ui::Label> name_, level_, money_;
     std::uint32_t dotColor_ = 0;
-    float touchX_ = 0;
+    display::Point touchStart_;
     float nameSize_ = 0;
 };

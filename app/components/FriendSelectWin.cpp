@@ -57,11 +57,11 @@ void FriendSelectWin::draw() {
     list_->setName("inviteList");
     auto tiles = std::make_shared<ui::TiledRowsLayout>();
     tiles->requestedColumnCount = 2;
-    tiles->gap = static_cast<float>(layout->relWidth(COLUMN_GAP));
+    tiles->horizontalGap = static_cast<float>(layout->relWidth(COLUMN_GAP));
     list_->setLayout(tiles);
     list_->setTypicalItemSize(static_cast<float>(layout->relWidth(ROW_WIDTH)),
                               static_cast<float>(layout->relHeight(ROW_HEIGHT)));
-    list_->setSize(static_cast<float>(layout->relWidth(2 * ROW_WIDTH + COLUMN_GAP + 2)),
+    list_->setSize(static_cast<float>(layout->relWidth(2 * ROW_WIDTH + COLUMN_GAP + BAR_WIDTH)),
                    static_cast<float>(layout->relHeight(ROW_HEIGHT * VISIBLE_ROWS)));
     list_->setHorizontalScrollPolicy(ui::ScrollPolicy::Off);
     list_->setVerticalScrollBarFactory(uiFactory->getDefaultScrollBarFactory());
@@ -70,11 +70,7 @@ void FriendSelectWin::draw() {
     data_ = std::make_shared<ui::ListCollection>();
     list_->setDataProvider(data_);
     addElement(list_);
-    if (friendModel) {
-        std::vector<InvitableFriend*> all;
-        for (auto& f : friendModel->invitableFriends) all.push_back(&f);
-        show(all);
-    }
+    if (friendModel) show(friendModel->invitableFriends);
     addSpacer(1, 2);
 
     startRow();
@@ -119,7 +115,7 @@ void FriendSelectWin::drawAfterSizing() {
     }
 }
 
-void FriendSelectWin::show(const std::vector<InvitableFriend*>& entries) {
+void FriendSelectWin::show(const std::vector<std::shared_ptr<InvitableFriend>>& entries) {
     std::vector<std::any> items(entries.begin(), entries.end());
     data_->setItems(std::move(items));
 }
@@ -136,7 +132,7 @@ void FriendSelectWin::search() {
 void FriendSelectWin::toggleSelectAll() {
     if (!friendModel) return;
     friendModel->toggleSelectAllInvitable();
-    if (auto label = selectBut_ ? selectBut_->label() : nullptr)
+    if (auto label = selectBut_ ? selectBut_->labelTF() : nullptr)
         label->setText(
             locale->getTranslation(friendModel->allInvitableSelected ? "T_DeselectAll" : "T_SelectAll"));
     if (list_) list_->redrawRenderers();

@@ -19,6 +19,8 @@ class TextInput;
 class FriendSelectWin : public BaseWindow {
 public:
     static constexpr double ROW_WIDTH = 30, ROW_HEIGHT = 9, COLUMN_GAP = 1, VISIBLE_ROWS = 4;
+    // Room right of the rows for the factory's scroll bar.
+    static constexpr double BAR_WIDTH = 2.5;
 
     FriendSelectWin();
     void inject(di::Injector& in) override;
@@ -37,7 +39,7 @@ protected:
     void drawAfterSizing() override;
 
 private:
-    void show(const std::vector<InvitableFriend*>& entries);
+    void show(const std::vector<std::shared_ptr<InvitableFriend>>& entries);
 
     std::shared_ptr<ui::TextInput> field_;
     std::shared_ptr<ui::List> list_;

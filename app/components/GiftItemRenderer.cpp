@@ -20,6 +20,7 @@ GiftItemRenderer::GiftItemRenderer(float width, float height, bool bgVisible)
 
 GiftItemRenderer::~GiftItemRenderer() {
     if (pictureHolder_) tween::Manager::current().killTweensOf(pictureHolder_);
+    if (bg_) tween::Manager::current().killTweensOf(bg_);
 }
 
 void GiftItemRenderer::inject(di::Injector& in) {
@@ -128,10 +129,15 @@ void GiftItemRenderer::select() {
     pictureHolder_->setScaleY(1);
     tween::to(pictureHolder_, PULSE_TIME, {{"scaleX", SELECT_SCALE}, {"scaleY", SELECT_SCALE}},
               {.repeat = -1, .yoyo = true});
+    tween::to(bg_, SHINE_TIME, {tween::Prop::colour("color", SHINE_COLOR)});
 }
 
 void GiftItemRenderer::clearSelection() {
     selected_ = false;
+    if (bg_) {
+        tween::Manager::current().killTweensOf(bg_);
+        bg_->setColor(0xFFFFFF);
+    }
     if (pictureHolder_) {
         tween::Manager::current().killTweensOf(pictureHolder_);
         pictureHolder_->setScaleX(1);

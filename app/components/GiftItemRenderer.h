@@ -2,6 +2,7 @@
 // cannot pay for it. A tap selects it (the window is told through "GIFT_SELECTION_CHANGE").
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "components/BaseListItemRenderer.h"
@@ -20,6 +21,9 @@ class Label;
 class GiftItemRenderer : public BaseListItemRenderer {
 public:
     static constexpr double SELECT_SCALE = 1.3, PULSE_TIME = 0.2;
+    // The chosen tile's background turns to this colour over SHINE_TIME.
+    static constexpr std::uint32_t SHINE_COLOR = 0xFFFF88;
+    static constexpr double SHINE_TIME = 0.4;
 
     GiftItemRenderer(float width, float height, bool bgVisible = true);
     ~GiftItemRenderer() override;
@@ -32,6 +36,7 @@ public:
     // Shows the gift (outside a list); null shows nothing.
     void setGift(std::shared_ptr<Gift> gift);
     const std::shared_ptr<Gift>& gift() const { return gift_; }
+    const std::shared_ptr<display::NineSliceImage>& background() const { return bg_; }
     bool selected() const { return selected_; }
     bool affordable() const { return affordable_; }
     void clearSelection();

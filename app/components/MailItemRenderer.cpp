@@ -4,6 +4,7 @@
 #include "components/ImageLoader.h"
 #include "constants/C_Message.h"
 #include "controllers/AssetsController.h"
+#include "controllers/FBController.h"
 #include "controllers/LayoutController.h"
 #include "controllers/LocaleController.h"
 #include "controllers/UserInterfaceFactory.h"
@@ -137,10 +138,11 @@ void MailItemRenderer::commitData() {
             break;
         case Picture::Sender:
             senderPicture_->setVisible(true);
-            if (m->fbId)
-                senderPicture_->load("https://graph.facebook.com/" + *m->fbId +
-                                     "/picture?width=" + std::to_string(kPictureSize) +
-                                     "&height=" + std::to_string(kPictureSize));
+            // The network's address for the id; an id it refuses leaves the place empty.
+            if (m->fbId) {
+                if (std::string url = FBController::getAvatarURL(*m->fbId, kPictureSize); !url.empty())
+                    senderPicture_->load(url);
+            }
             break;
         case Picture::Gift:
             giftPicture_->setVisible(true);

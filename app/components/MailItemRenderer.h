@@ -40,6 +40,7 @@ public:
     const std::shared_ptr<BaseButton>& cancelButton() const { return cancel_; }
     const std::shared_ptr<BaseButton>& deleteButton() const { return delete_; }
     const std::shared_ptr<BaseButton>& collectButton() const { return collect_; }
+    const std::shared_ptr<ImageLoader>& senderPicture() const { return senderPicture_; }
 
 protected:
     void initialize() override;

@@ -5,6 +5,7 @@
 #include "components/Avatar.h"
 #include "components/BaseButton.h"
 #include "components/DeedGraphicItemRenderer.h"
+#include "constants/C_Color.h"
 #include "constants/C_Game.h"
 #include "controllers/AssetsController.h"
 #include "controllers/LayoutController.h"
@@ -26,7 +27,6 @@
 #include "util/StringUtil.h"
 
 namespace {
-constexpr std::uint32_t kYellow = 0xFFE400;
 constexpr double kBadgeWidth = 30, kBadgeHeight = 12;
 constexpr double kPanelWidth = 22, kPanelHeight = 9;
 constexpr double kSquare = 13;
@@ -88,8 +88,9 @@ void ProfileWin::addCoinPanel(bool own) {
         coin->setY(bg->height() * 0.1f);
         panel->addChild(coin);
     }
-    auto amount = uiFactory->getLabel(StringUtil::shortenMoney(player_ ? player_->money : 0), 4.5,
-                                      kPanelWidth * 0.6, kPanelHeight, nullptr, "MyriadBoldCond", kYellow);
+    auto amount =
+        uiFactory->getLabel(StringUtil::shortenMoney(player_ ? player_->money : 0), 4.5, kPanelWidth * 0.6,
+                            kPanelHeight, nullptr, "MyriadBoldCond", C_Color::YELLOW);
     amount->setName("coins");
     amount->setX(static_cast<float>(layout->relWidth(kPanelWidth * 0.25)));
     panel->addChild(amount);

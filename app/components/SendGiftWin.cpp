@@ -28,14 +28,18 @@ void SendGiftWin::inject(di::Injector& in) {
 
 void SendGiftWin::draw() {
     std::weak_ptr<display::DisplayObject> weak = weak_from_this();
+    // Two rows of three, each tab standing a fixed step from the last whatever its skin's shape.
+    auto tabs = std::make_shared<display::Sprite>();
+    tabs->setName("giftTabs");
     for (int row = 0; row < 2; ++row) {
-        startRow();
         for (int col = 0; col < 3; ++col) {
             const std::int32_t type = Gift::TYPES[static_cast<std::size_t>(row * 3 + col)];
-            auto tab = uiFactory->getButton(TAB_STEP_X - 1, TAB_STEP_Y - 1,
+            auto tab = uiFactory->getButton(TAB_WIDTH, TAB_STEP_Y - 1,
                                             locale->getTranslation("T_GiftType_" + std::to_string(type)),
-                                            "blackTransBut");
+                                            "blackTransBut", nullptr, nullptr, "MyriadBold", 0xFFFFFF, false);
             tab->setName("tab" + std::to_string(type));
+            tab->setPosition(static_cast<float>(layout->relWidth(TAB_STEP_X * col)),
+                             static_cast<float>(layout->relHeight(TAB_STEP_Y * row)));
             tab->on(
                 display::Event::TRIGGERED,
                 [weak, type](di::Event&) {
@@ -44,10 +48,10 @@ void SendGiftWin::draw() {
                 },
                 this);
             tabs_.push_back(tab);
-            addElement(tab, true, 1);
+            tabs->addChild(tab);
         }
-        endRow();
     }
+    addElement(tabs);
     addSpacer(1, 1);
     auto grid = std::make_shared<display::Sprite>();
     grid->setName("giftGrid");

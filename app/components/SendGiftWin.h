@@ -13,7 +13,7 @@ class ShortPlayer;
 
 class SendGiftWin : public BaseWindow {
 public:
-    static constexpr double TILE = 17, TILE_GAP = 0.5, TAB_STEP_X = 18, TAB_STEP_Y = 8;
+    static constexpr double TILE = 17, TILE_GAP = 0.5, TAB_STEP_X = 18, TAB_STEP_Y = 8, TAB_WIDTH = 17;
     static constexpr int COLUMNS = 5, ROWS = 2;
 
     explicit SendGiftWin(std::shared_ptr<ShortPlayer> player);

@@ -11,6 +11,7 @@
 #include "components/MiniGameConfirmWin.h"
 #include "components/TournamentWin.h"
 #include "constants/C_CommType.h"
+#include "constants/C_Duration.h"
 #include "controllers/AnalyticsController.h"
 #include "controllers/FBController.h"
 #include "controllers/LayoutController.h"
@@ -872,7 +873,7 @@ std::shared_ptr<BaseWindow> BaseGameController::displayWindow(const std::shared_
         break;
     }
     if (onTop && window->modal() && stoppedAt && !stoppedAt->isClosing) {
-        tween::to(stoppedAt->shared_from_this(), WINDOW_FADE, {{"autoAlpha", 0}});
+        tween::to(stoppedAt->shared_from_this(), C_Duration::WIN_FADEOUT, {{"autoAlpha", 0}});
     }
     window->setVisible(onTop);
     window->setAlpha(onTop ? 1 : 0);
@@ -896,7 +897,7 @@ void BaseGameController::onWinCloseStarted(di::Event& e) {
     const int index = _windowLayer->getChildIndex(window);
     if (index <= 0) return;
     auto below = std::dynamic_pointer_cast<BaseWindow>(_windowLayer->getChildAt(index - 1));
-    if (below && !below->isClosing) tween::to(below, WINDOW_FADE, {{"autoAlpha", 1}});
+    if (below && !below->isClosing) tween::to(below, C_Duration::WIN_FADEIN, {{"autoAlpha", 1}});
 }
 
 void BaseGameController::hideWindow(const std::shared_ptr<BaseWindow>& window) {

@@ -109,7 +109,6 @@ public:
     // stacked by priority above both, and a top layer for particles, banners and tooltips.
     static constexpr double CONNECTION_LOST_ALERT_DELAY = 0.2;
     static constexpr double FB_PROMPT_DELAY = 0.2;
-    static constexpr double WINDOW_FADE = 0.25;
     static constexpr int NO_CONNECTION_PRIORITY = 5;
     static constexpr const char* UPDATE_REQUIRED_TEXT = "Game update required";
 

@@ -2,10 +2,14 @@
 
 #include <string>
 
+#include "components/MoneyWin.h"
 #include "constants/C_CommType.h"
 #include "controllers/BaseGameController.h"
 #include "controllers/LocalDataController.h"
+#include "controllers/LocaleController.h"
+#include "di/EventBus.h"
 #include "display/Stage.h"
+#include "events/AppEvent.h"
 #include "models/AppModel.h"
 #include "net/ServerClient.h"
 #include "runtime/WallClock.h"
@@ -55,6 +59,16 @@ void MobileAdvertiseController::onReply(net::ExtensionResponseEvent& e) {
         server->off(net::ServerEvent::EXTENSION_RESPONSE, this, &MobileAdvertiseController::onReply);
     if (!appModel) return;
     appModel->moneyReward += e.params.getInt("moneyAdded");
-    // Until the shop's coin window exists, the reward is shown through the player's update alone.
+    // Every reply shows the coin window, also one of no coins: the server decided the reward.
+    std::shared_ptr<BaseWindow> win;
+    if (gameController)
+        win = gameController->displayWindow(std::make_shared<MoneyWin>(
+            appModel->moneyReward, locale ? locale->getTranslation("T_PurchaseSuccess") : "", true));
+    // The counter grows now, with the window; once the window is gone the lobby hears again.
     appModel->addRewards();
+    if (!win) return;
+    std::weak_ptr<di::EventBus> bus = dispatcher;
+    win->on(BaseWindow::FADEOUT_COMPLETE, [bus](di::Event&) {
+        if (auto b = bus.lock()) b->dispatchEventWith(AppEvent::USER_UPDATED);
+    });
 }

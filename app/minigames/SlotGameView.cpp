@@ -171,11 +171,8 @@ void SlotGameView::onReelStop() {
         glow.delay = kGlowDelay;
         glow.yoyo = true;
         glow.repeat = kGlowRepeats;
-        std::weak_ptr<display::Image> weakGlow = glow_;
-        glow.onComplete = [weakGlow] {
-            if (auto g = weakGlow.lock()) g->setVisible(false);
-        };
-        addTween(tween::to(glow_, kGlowTime, {{"alpha", 1}}, glow));
+        // The glow waits hidden; the automatic alpha shows it for the swing and hides it at its end.
+        addTween(tween::to(glow_, kGlowTime, {{"autoAlpha", 1}}, glow));
         addTween(tween::delayedCall(kPulseAt,
                                     [this] {
                                         if (closing_) return;

@@ -266,11 +266,11 @@ void FriendModel::setInvitableFriends(const nlohmann::json& reply) {
     if (reply.is_object() && data != reply.end() && data->is_array()) {
         for (const auto& e : *data) {
             if (!e.is_object()) continue;
-            InvitableFriend f;
-            f.fbName = text(e, "name");
-            f.inviteToken = text(e, "id");
+            auto f = std::make_shared<InvitableFriend>();
+            f->fbName = text(e, "name");
+            f->inviteToken = text(e, "id");
             if (auto p = e.find("picture"); p != e.end() && p->is_object()) {
-                if (auto d = p->find("data"); d != p->end() && d->is_object()) f.fbAvatar = text(*d, "url");
+                if (auto d = p->find("data"); d != p->end() && d->is_object()) f->fbAvatar = text(*d, "url");
             }
             invitableFriends.push_back(std::move(f));
         }
@@ -282,21 +282,22 @@ void FriendModel::toggleSelectAllInvitable() {
     allInvitableSelected = !allInvitableSelected;
     if (allInvitableSelected) {
         const std::size_t n = std::min(MAX_FRIENDS_SELECTED, invitableFriends.size());
-        for (std::size_t i = 0; i < n; ++i) invitableFriends[i].isSelected = true;
+        for (std::size_t i = 0; i < n; ++i) invitableFriends[i]->isSelected = true;
     } else {
-        for (auto& f : invitableFriends) f.isSelected = false;
+        for (auto& f : invitableFriends) f->isSelected = false;
     }
 }
 
-std::vector<InvitableFriend*> FriendModel::getFriendsFilteredByName(const std::string& filterText) {
+std::vector<std::shared_ptr<InvitableFriend>> FriendModel::getFriendsFilteredByName(
+    const std::string& filterText) {
     const std::string needle = lower(filterText);
-    std::vector<InvitableFriend*> out;
+    std::vector<std::shared_ptr<InvitableFriend>> out;
     for (auto& f : invitableFriends) {
-        if (lower(f.fbName).find(needle) != std::string::npos) {
-            f.isSelected = allInvitableSelected;
-            out.push_back(&f);
+        if (lower(f->fbName).find(needle) != std::string::npos) {
+            f->isSelected = allInvitableSelected;
+            out.push_back(f);
         } else {
-            f.isSelected = false;
+            f->isSelected = false;
         }
     }
     return out;
@@ -305,7 +306,7 @@ std::vector<InvitableFriend*> FriendModel::getFriendsFilteredByName(const std::s
 std::vector<std::string> FriendModel::getFriendsSelectedForInvite() const {
     std::vector<std::string> out;
     for (const auto& f : invitableFriends) {
-        if (f.isSelected) out.push_back(f.inviteToken);
+        if (f->isSelected) out.push_back(f->inviteToken);
     }
     return out;
 }

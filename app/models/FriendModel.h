@@ -52,7 +52,9 @@ public:
     bool isFriend(const ShortPlayer& player) const;
     std::vector<std::shared_ptr<ShortPlayer>> fakeFriends;
 
-    std::vector<InvitableFriend> invitableFriends;
+    // Shared with the invite window's rows, which keep their entries even when a new list
+    // replaces this one while the window is open.
+    std::vector<std::shared_ptr<InvitableFriend>> invitableFriends;
     bool allInvitableSelected = false;
 
     // Called by the Facebook controller with the parsed answer of the invitable-friends request.
@@ -60,7 +62,7 @@ public:
     void toggleSelectAllInvitable();
     // Entries of `invitableFriends` (shared, so a tick stays on the entry) whose name holds the
     // text, case-insensitively; the ticks are reset to the select-all state.
-    std::vector<InvitableFriend*> getFriendsFilteredByName(const std::string& filterText);
+    std::vector<std::shared_ptr<InvitableFriend>> getFriendsFilteredByName(const std::string& filterText);
     std::vector<std::string> getFriendsSelectedForInvite() const;
 
     // The one player whose profile was asked for last.

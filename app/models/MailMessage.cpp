@@ -1,10 +1,28 @@
 #include "models/MailMessage.h"
 
+#include <cmath>
 #include <ctime>
+#include <limits>
+#include <optional>
 
 #include "net/ServerObject.h"
 
 namespace {
+
+// The value as whole seconds, when it is a number that fits.
+std::optional<std::int64_t> wholeSeconds(const nlohmann::json& value) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    if (!value.is_number_float()) return std::nullopt;
+    const double d = value.get<double>();
+    // 2^63 itself is not an int64; both bounds are exact doubles.
+    if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
+    return static_cast<std::int64_t>(d);
+}
 
 void readParams(const nlohmann::json& params, std::vector<std::string>& out) {
     if (!params.is_array()) return;
@@ -13,8 +31,11 @@ void readParams(const nlohmann::json& params, std::vector<std::string>& out) {
         const auto type = p.find("type");
         const auto value = p.find("value");
         if (type == p.end() || !type->is_string() || value == p.end()) continue;
-        if (*type == "timestamp" && value->is_number()) {
-            out.push_back(MailMessage::dateText(value->get<std::int64_t>()));
+        if (*type == "timestamp") {
+            // A time that no date can show (out of range, not finite) counts as no time at all.
+            if (auto seconds = wholeSeconds(*value)) {
+                if (std::string date = MailMessage::dateText(*seconds); !date.empty()) out.push_back(date);
+            }
         } else if (*type == "string" && value->is_string()) {
             out.push_back(value->get<std::string>());
         }
@@ -64,5 +85,5 @@ std::string MailMessage::dateText(std::int64_t secondsSinceEpoch) {
     std::tm local{};
     if (!localtime_r(&t, &local)) return {};
     return std::string(kDays[local.tm_wday % 7]) + " " + kMonths[local.tm_mon % 12] + " " +
-           std::to_string(local.tm_mday) + " " + std::to_string(local.tm_year + 1900);
+           std::to_string(local.tm_mday) + " " + std::to_string(static_cast<long long>(local.tm_year) + 1900);
 }

@@ -91,6 +91,10 @@ void Deeds::reach(int accountId, DeedKind kind, std::int64_t value) {
     advance(accountId, kind, [v](int progress) { return std::max(progress, v); });
 }
 
+void Deeds::shareStored(const std::string& fbId) {
+    if (auto account = storage_.accountByFbId(fbId)) count(account->id, DeedKind::Shared);
+}
+
 net::ServerArray Deeds::listDeeds(int accountId) {
     net::ServerArray out;
     for (const DeedRow& r : rowsOf(accountId)) {
@@ -149,10 +153,8 @@ bool Deeds::handle(int accountId, const std::string& command, const net::ServerO
         return true;
     }
     if (command == "DEED_PROGRESS") {
-        // Only the kind that happens on the device alone; every other kind the server counts
-        // itself, and a report of it would count it twice.
-        auto type = params.tryGetInt("deedType");
-        if (type && *type == static_cast<int>(DeedKind::Shared)) count(accountId, DeedKind::Shared);
+        // The server sees every kind itself (shares through its graph front): a report would
+        // count twice, or earn a deed for what never happened.
         return true;
     }
     return false;

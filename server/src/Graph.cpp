@@ -229,6 +229,14 @@ HttpAnswer Graph::handle(const HttpRequest& request) {
         std::cerr << "king-server: could not store a social-network " << kind << ": " << e.what() << "\n";
         return error(500, "The post could not be stored.", "GraphMethodException");
     }
+    if (kind == "share" && onShareStored) {
+        try {
+            onShareStored(me->id);
+        } catch (const StorageError& e) {
+            // The post is stored; only its deed waits for another share.
+            std::cerr << "king-server: could not count a share for its deed: " << e.what() << "\n";
+        }
+    }
     return jsonAnswer(200, {{"success", true}});
 }
 

@@ -1,8 +1,12 @@
 // Mail and deeds on the real king-server: an administrators' message from the command line reaches
-// a mailbox once across restarts, a gift message is credited once, and a play the server saw
-// completes a deed, whose gift is paid once.
+// a mailbox once across restarts, a gift message is credited once, a play the server saw
+// completes a deed, whose gift is paid once, and only a share its graph front stored completes the
+// share deed.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <array>
+#include <asio.hpp>
 
 #include "ServerHarness.h"
 
@@ -27,6 +31,36 @@ std::vector<net::ServerObject> mailOf(TestClient& c) {
     c.zone("LOAD_MAIL");
     auto r = c.reply("LOAD_MAIL");
     return r ? r->params.getArray("messages").objects() : std::vector<net::ServerObject>{};
+}
+
+// The deed of the list that has `deedId`.
+net::ServerObject deedOf(TestClient& c, int deedId) {
+    c.zone("LOAD_DEEDS");
+    auto r = c.reply("LOAD_DEEDS");
+    if (r) {
+        for (const auto& d : r->params.getArray("deeds").objects())
+            if (d.getInt("deedId") == deedId) return d;
+    }
+    return {};
+}
+
+// A POST of `body` to the server's HTTP front; the answer's status line.
+std::string post(unsigned short port, const std::string& target, const std::string& body) {
+    asio::io_context io;
+    asio::ip::tcp::socket s(io);
+    s.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    const std::string req = "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" +
+                            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    asio::write(s, asio::buffer(req));
+    std::string answer;
+    asio::error_code ec;
+    std::array<char, 512> buf{};
+    for (;;) {
+        auto n = s.read_some(asio::buffer(buf), ec);
+        answer.append(buf.data(), n);
+        if (ec) break;
+    }
+    return answer.substr(0, answer.find("\r\n"));
 }
 
 void addGift(const std::string& db, int accountId) {
@@ -118,6 +152,37 @@ TEST(MailDeedsServerTest, APlayTheServerSawCompletesADeedWhoseGiftIsPaidOnce) {
     auto a = after.login(device);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->getInt("money"), money + played.getInt("gift"));
+}
+
+// The share deed (18) is had only for a share the network stored: a report from the app counts
+// nothing, a share stored by someone without an account here counts for nobody.
+TEST(MailDeedsServerTest, OnlyAShareTheNetworkStoredCompletesTheShareDeed) {
+    constexpr int kShareDeed = 18;
+    LimitedServer server(kSettings);
+    TestClient c(server->port());
+    ASSERT_TRUE(c.login("", "test-token-ayse"));
+    c.zone("DEED_PROGRESS", with("deedType", 8));
+    c.zone("DEED_PROGRESS", with("deedType", 8));
+    EXPECT_FALSE(c.arrives(MessageKind::Response, "DEED_NOTIF"));
+    EXPECT_EQ(deedOf(c, kShareDeed).getInt("progress"), 0);
+    EXPECT_FALSE(deedOf(c, kShareDeed).getBool("complete"));
+
+    const std::string feed = "/graph/me/feed?access_token=";
+    EXPECT_EQ(post(server->httpPort(), feed + "test-token-mehmet", R"({"name":"Not hers"})"),
+              "HTTP/1.1 200 OK");
+    EXPECT_FALSE(c.arrives(MessageKind::Response, "DEED_NOTIF"));
+    EXPECT_EQ(post(server->httpPort(), feed + "nobody", R"({"name":"Refused"})").rfind("HTTP/1.1 401", 0),
+              0u);
+    EXPECT_FALSE(deedOf(c, kShareDeed).getBool("complete"));
+
+    EXPECT_EQ(post(server->httpPort(), feed + "test-token-ayse", R"({"name":"Won 10 matches"})"),
+              "HTTP/1.1 200 OK");
+    auto notif = c.reply("DEED_NOTIF");
+    ASSERT_TRUE(notif) << "no deed for the stored share";
+    EXPECT_EQ(notif->params.getInt("newDeeds"), 1);
+    const auto deed = deedOf(c, kShareDeed);
+    EXPECT_TRUE(deed.getBool("complete"));
+    EXPECT_EQ(deed.getInt("gift"), 500);
 }
 
 }  // namespace

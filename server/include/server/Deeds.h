@@ -22,7 +22,7 @@ enum class DeedKind : int {
     Coins = 5,    // a level: the coins held
     MiniGame = 6,
     GiftSent = 7,
-    Shared = 8,  // happens on the device only: the one kind "DEED_PROGRESS" may report
+    Shared = 8,  // a share confirmed on the social network, counted from what the graph stored
 };
 
 // The catalogue the packaged texts and badges are drawn for (ids 0 to 18).
@@ -41,8 +41,11 @@ public:
     void count(int accountId, DeedKind kind, int amount = 1);
     // A level kind (friends, coins) has reached `value`.
     void reach(int accountId, DeedKind kind, std::int64_t value);
+    // The social network stored a share by the user `fbId`: one more for the account linked to it.
+    void shareStored(const std::string& fbId);
 
-    // The zone commands "LOAD_DEEDS", "GET_DEED_REWARD" and "DEED_PROGRESS"; false for others.
+    // The zone commands "LOAD_DEEDS", "GET_DEED_REWARD" and "DEED_PROGRESS" (which counts nothing:
+    // every kind is seen here); false for others.
     bool handle(int accountId, const std::string& command, const net::ServerObject& params);
 
     // The deeds of the account in the list form (the "LOAD_DEEDS" reply's `deeds`).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "server/Accounts.h"
@@ -23,6 +24,9 @@ public:
     void attach(HttpFront& front);
 
     HttpAnswer handle(const HttpRequest& request);
+
+    // Told of every share stored, with the network id of the user who made it.
+    std::function<void(const std::string& fbId)> onShareStored;
 
 private:
     const TestIdentity* identityOf(const HttpRequest& request) const;

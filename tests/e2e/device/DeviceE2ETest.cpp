@@ -16,7 +16,11 @@
 
 #include "../HeadlessApp.h"
 #include "../ServerDatabase.h"
+#include "components/BaseButton.h"
 #include "components/BaseWindow.h"
+#include "components/DeedNotif.h"
+#include "components/DeedsWindow.h"
+#include "components/MoneyWin.h"
 #include "controllers/AdvertiseController.h"
 #include "controllers/BaseGameController.h"
 #include "controllers/LocaleController.h"
@@ -24,12 +28,15 @@
 #include "controllers/MobileFBController.h"
 #include "controllers/MobileLocalNotificationController.h"
 #include "events/AppEvent.h"
+#include "mediators/DeedMediator.h"
 #include "models/AppModel.h"
 #include "models/FriendModel.h"
 #include "models/ShortPlayer.h"
 #include "runtime/Log.h"
 #include "runtime/Settings.h"
 #include "server/Settings.h"
+#include "ui/Label.h"
+#include "ui/List.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +56,7 @@ public:
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
         std::vector<std::string> args = {
-            KING_SERVER_EXE, "--port", std::to_string(port), "--http-port", "0", "--https-port", "0",
+            KING_SERVER_EXE, "--port",     std::to_string(port), "--http-port", "0", "--https-port", "0",
             "--db",          db().string()};
         const std::string errPath = (folder_ / "server.log").string();
         pid_ = ::fork();
@@ -227,6 +234,20 @@ TEST_F(DeviceE2E, AnAdvertWatchedToItsEndIsPaidByTheServerAndOneClosedEarlyIsNot
         EXPECT_EQ(a.window.stage().findByName("videoAd"), nullptr);
         a.run(1);
         a.shot("advert-rewarded-" + code);
+        // The reward in the coin window; OK sends the coins flying and closes it.
+        MoneyWin* coins = nullptr;
+        for (const auto& w : a.game().windows())
+            if (auto* m = dynamic_cast<MoneyWin*>(w.get())) coins = m;
+        ASSERT_NE(coins, nullptr) << "no coin window";
+        EXPECT_EQ(coins->amount(), reward);
+        e2eTap(a, *coins->okButton());
+        ASSERT_TRUE(a.runUntil(
+            [&] {
+                for (const auto& w : a.game().windows())
+                    if (dynamic_cast<MoneyWin*>(w.get())) return false;
+                return true;
+            },
+            5));
     }
 
     // Closed before its end: no reward is asked for.
@@ -416,9 +437,9 @@ TEST_F(DeviceE2E, AGuestLinksToTheSocialNetworkOnceAndItsInvitesAndSharesReachTh
     raise(b, AppEvent::SHOW_INVITE_DIALOG);
     ASSERT_TRUE(b.runUntil([&] { return !friends->invitableFriends.empty(); }, 10));
     ASSERT_EQ(friends->invitableFriends.size(), 1u);
-    EXPECT_EQ(friends->invitableFriends[0].fbName, "Layla Haddad");
+    EXPECT_EQ(friends->invitableFriends[0]->fbName, "Layla Haddad");
 
-    friends->invitableFriends[0].isSelected = true;
+    friends->invitableFriends[0]->isSelected = true;
     raise(b, AppEvent::INVITE_SELECTED_FRIENDS);
     ASSERT_TRUE(b.runUntil([&] { return b.window.stage().findByName("fbDialog"); }, 5));
     b.run(0.5);
@@ -445,6 +466,116 @@ TEST_F(DeviceE2E, AGuestLinksToTheSocialNetworkOnceAndItsInvitesAndSharesReachTh
     std::ifstream log(dir_ / "server.log");
     const std::string serverLog((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_EQ(serverLog.find("test-token"), std::string::npos);
+}
+
+// What a shown object of that name under `from` is, or null.
+display::DisplayObject* shownByName(display::DisplayObject& from, const std::string& name) {
+    if (!from.visible()) return nullptr;
+    if (from.name() == name) return &from;
+    if (auto* sprite = dynamic_cast<display::Sprite*>(&from)) {
+        for (const auto& child : sprite->children())
+            if (auto* hit = shownByName(*child, name)) return hit;
+    }
+    return nullptr;
+}
+
+// Share on a collected deed opens the network's share dialog with the deed's name and description;
+// a cancelled dialog earns nothing, a confirmed one reaches the network, and the server completes
+// the share deed (18) from the stored share and says so.
+TEST_F(DeviceE2E, ADeedSharedInTheDialogEarnsTheShareDeedAndACancelledOneDoesNot) {
+    runtime::Settings::global().set("graphHost",
+                                    "http://127.0.0.1:" + std::to_string(server_->httpPort()) + "/graph");
+    struct Restore {
+        ~Restore() { runtime::Settings::global().unset("graphHost"); }
+    } restore;
+    PhoneApp a(android());
+    auto tapNamed = [&](const char* name) {
+        auto* obj = a.window.stage().findByName(name);
+        ASSERT_NE(obj, nullptr) << name;
+        e2eTap(a, *obj);
+    };
+    auto raise = [&](const char* type) { a.container().eventBus()->dispatchEventWith(type); };
+    ASSERT_TRUE(a.runUntil([&] { return a.loggedIn(); }, 90)) << "no lobby with a player";
+    a.run(3);
+    a.game().closeAllWindows();
+    const auto* guest = a.model().localPlayer.get();
+    raise(AppEvent::FB_LOGIN_REQ);
+    ASSERT_TRUE(a.runUntil([&] { return a.window.stage().findByName("fbLoginDialog"); }, 5));
+    a.run(0.5);
+    tapNamed("fbLoginUser0");
+    ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer.get() != guest && a.loggedIn(); }, 30));
+    a.run(2);
+    a.game().closeAllWindows();
+    const int account = a.model().localPlayer->userDbId;
+    const auto shareDeed = [&](const char* column) {
+        return sql(server_->db(),
+                   std::string("SELECT ") + column +
+                       " FROM deeds WHERE deed_id = 18 AND account_id = " + std::to_string(account));
+    };
+
+    // A mini-game played completes "Play 1 minigame" (15), whose gift is collected.
+    raise(AppEvent::SLOT_GAME_REQ);
+    if (a.runUntil([&] { return a.window.stage().findByName("miniGameConfirmWin") != nullptr; }, 2)) {
+        a.run(0.5);
+        tapNamed("okBut");
+    }
+    ASSERT_TRUE(a.runUntil(
+        [&] {
+            return sql(server_->db(), "SELECT complete FROM deeds WHERE deed_id = 15 AND account_id = " +
+                                          std::to_string(account)) == 1;
+        },
+        10));
+    raise(AppEvent::LOAD_DEEDS_REQ);
+    std::shared_ptr<DeedsWindow> win;
+    ASSERT_TRUE(a.runUntil(
+        [&] {
+            for (const auto& w : a.game().windows())
+                if ((win = std::dynamic_pointer_cast<DeedsWindow>(w))) return true;
+            return false;
+        },
+        10))
+        << "no deeds window";
+    a.run(1);
+    win->list()->scrollToDisplayIndex(15, 0);
+    a.run(1);
+    win->list()->validate();  // this phone's loop draws nothing
+    auto* reward = shownByName(*win, "rewardBut");
+    ASSERT_NE(reward, nullptr);
+    e2eTap(a, *reward);
+    a.run(1);
+    auto* share = shownByName(*win, "shareBut");
+    ASSERT_NE(share, nullptr);
+    auto locale = a.container().get<LocaleController>();
+
+    // Cancelled in the dialog: nothing reaches the network, no deed.
+    e2eTap(a, *share);
+    ASSERT_TRUE(a.runUntil([&] { return a.window.stage().findByName("fbDialog"); }, 5)) << "no share dialog";
+    a.run(0.5);
+    auto* text = dynamic_cast<ui::Label*>(a.window.stage().findByName("fbDialogText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), locale->getTranslation("T_KingDeedName_15") + "\n" +
+                                locale->getTranslation("T_KingDeedDesc_15"));
+    a.shot("deed-share", 4);
+    tapNamed("fbDialogCancel");
+    a.run(2);
+    // The network makes its table of posts with the first one.
+    EXPECT_LE(sql(server_->db(), "SELECT COUNT(*) FROM graph_posts WHERE kind = 'share'"), 0);
+    EXPECT_EQ(shareDeed("complete"), 0);
+
+    // Confirmed: the share is stored and the server completes the share deed; its banner slides in.
+    auto banner = a.container().get<DeedMediator>()->banner();
+    ASSERT_TRUE(banner);
+    e2eTap(a, *share);
+    ASSERT_TRUE(a.runUntil([&] { return a.window.stage().findByName("fbDialog"); }, 5));
+    a.run(0.5);
+    tapNamed("fbDialogConfirm");
+    ASSERT_TRUE(a.runUntil([&] { return shareDeed("complete") == 1; }, 10)) << "no share deed";
+    EXPECT_EQ(sql(server_->db(), "SELECT COUNT(*) FROM graph_posts WHERE kind = 'share' AND body LIKE '%" +
+                                     locale->getTranslation("T_KingDeedName_15") + "%'"),
+              1);
+    EXPECT_EQ(shareDeed("progress"), 1);
+    EXPECT_TRUE(a.runUntil([&] { return banner->visible() && banner->alpha() > 0.9f; }, 5))
+        << "no deed banner";
 }
 
 // The login dialog at 16:9 and 19.5:9 in the three languages.

@@ -13,6 +13,7 @@
 #include "../HeadlessApp.h"
 #include "../ServerDatabase.h"
 #include "ServerHarness.h"
+#include "components/BaseButton.h"
 #include "components/ChallengeWin.h"
 #include "components/FbLinkRewardWindow.h"
 #include "components/FriendInviteListItemRenderer.h"
@@ -20,6 +21,8 @@
 #include "components/ImageLoader.h"
 #include "components/TierMenu.h"
 #include "controllers/BaseGameController.h"
+#include "controllers/LayoutController.h"
+#include "controllers/LocaleController.h"
 #include "device/MobileAnalytics.h"
 #include "events/AppEvent.h"
 #include "king/components/KingPlayerAvatar.h"
@@ -29,6 +32,7 @@
 #include "models/ChallengeModel.h"
 #include "models/FriendModel.h"
 #include "models/ShortPlayer.h"
+#include "ui/Label.h"
 #include "ui/List.h"
 #include "ui/TextInput.h"
 
@@ -328,6 +332,70 @@ TEST_F(FriendsFlowsE2E, AChatLineTypedAtTheTableAndSentWithEnterReachesTheOtherP
     EXPECT_EQ(input->text(), lines[1].sent);
 }
 
+// A second list while the invite window is open (the login's list plus a tap on the tile) opens a
+// second window and replaces the model's list, here by a longer one: the first window's rows keep what they
+// show, and its ticks and select button still work once the second window is closed. Its two columns stand
+// the column gap apart, and the select button's label says what a press will do.
+TEST_F(FriendsFlowsE2E, ASecondInviteListLeavesTheOpenWindowsRowsWhole) {
+    auto friends = a.container()->get<FriendModel>();
+    auto locale = a.container()->get<LocaleController>();
+    auto layout = a.container()->get<LayoutController>();
+    a.tap("inviteTile");
+    ASSERT_TRUE(a.runUntil([&] { return a.shown<FriendSelectWin>() != nullptr; }, 10)) << "no invite window";
+    a.run(1);
+    auto* first = a.shown<FriendSelectWin>();
+    first->list()->validate();
+    const auto before = first->list()->activeRenderers().size();
+    ASSERT_GT(before, 2u);
+
+    // The network's answer to a second request, longer than the first (more people on it by then),
+    // as the Facebook controller hands it over.
+    json later = json::array();
+    for (int i = 0; i < 4 * kInvitees; ++i)
+        later.push_back(
+            {{"id", "invite-later-" + std::to_string(i)}, {"name", "Later " + std::to_string(i)}});
+    friends->setInvitableFriends(json{{"data", later}});
+    ASSERT_TRUE(a.runUntil([&] { return a.game().windows().size() == 2; }, 10)) << "no second window";
+    a.run(1);
+    a.game().windows().back()->close();
+    ASSERT_TRUE(a.runUntil([&] { return a.game().windows().size() == 1 && first->alpha() >= 1; }, 5));
+    ASSERT_EQ(a.shown<FriendSelectWin>(), first);
+
+    // Every row is drawn again from its own entry, and a tick lands on that entry.
+    first->list()->redrawRenderers();
+    first->list()->validate();
+    std::vector<FriendInviteListItemRenderer*> rows;
+    for (const auto& r : first->list()->activeRenderers())
+        if (auto* row = dynamic_cast<FriendInviteListItemRenderer*>(r.get())) rows.push_back(row);
+    ASSERT_EQ(rows.size(), before);
+    for (auto* row : rows) {
+        ASSERT_TRUE(row->entry());
+        EXPECT_EQ(row->entry()->fbName.rfind(row->entry()->fbName.front() == 'D' ? "Deniz " : "Ece ", 0), 0u);
+        EXPECT_EQ(row->entry()->inviteToken.rfind("invite-2000", 0), 0u);
+    }
+    a.tapOn(*rows[0]->findByName("inviteCheck"));
+    a.run(0.5);
+    EXPECT_TRUE(rows[0]->entry()->isSelected);
+    EXPECT_TRUE(rows[0]->checkBox()->isSelected());
+
+    // Two columns, a gap of 1 % of the screen width between them.
+    const float rowWidth = static_cast<float>(layout->relWidth(FriendSelectWin::ROW_WIDTH));
+    const float gap = rows[1]->x() - rows[0]->x() - rowWidth;
+    EXPECT_NEAR(gap, layout->relWidth(FriendSelectWin::COLUMN_GAP), 1.0);
+    EXPECT_FLOAT_EQ(rows[1]->y(), rows[0]->y());
+
+    auto* select = dynamic_cast<BaseButton*>(first->findByName("selectBut"));
+    ASSERT_TRUE(select && select->labelTF());
+    EXPECT_EQ(select->labelTF()->text(), locale->getTranslation("T_SelectAll"));
+    a.tap("selectBut");
+    a.run(0.5);
+    EXPECT_TRUE(friends->allInvitableSelected);
+    EXPECT_EQ(select->labelTF()->text(), locale->getTranslation("T_DeselectAll"));
+    a.tap("selectBut");
+    a.run(0.5);
+    EXPECT_EQ(select->labelTF()->text(), locale->getTranslation("T_SelectAll"));
+}
+
 // The window lists the 30 people from the server's network; a search narrows the list;
 // select-all ticks all 30, and the same search again leaves the matches ticked; one is unticked
 // by hand; Invite posts the invite, which counts the ticks.
@@ -340,7 +408,7 @@ TEST_F(FriendsFlowsE2E, TheInviteWindowSearchesSelectsAllAndInvitesTheTickedFrie
     auto* win = a.shown<FriendSelectWin>();
     EXPECT_EQ(win->shownCount(), static_cast<std::size_t>(kInvitees));
     ASSERT_EQ(friends->invitableFriends.size(), static_cast<std::size_t>(kInvitees));
-    for (const auto& f : friends->invitableFriends) EXPECT_EQ(f.inviteToken.rfind("invite-2000", 0), 0u);
+    for (const auto& f : friends->invitableFriends) EXPECT_EQ(f->inviteToken.rfind("invite-2000", 0), 0u);
 
     a.tapOn(*win->searchField());
     a.run(0.2);

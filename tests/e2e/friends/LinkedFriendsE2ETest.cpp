@@ -21,8 +21,10 @@
 #include "components/TierMenu.h"
 #include "constants/C_Color.h"
 #include "controllers/BaseGameController.h"
+#include "controllers/LayoutController.h"
 #include "controllers/LocaleController.h"
 #include "data/Gift.h"
+#include "display/SliceImage.h"
 #include "events/AppEvent.h"
 #include "models/AppModel.h"
 #include "models/FriendModel.h"
@@ -167,6 +169,35 @@ TEST(FriendsE2E, TwoLinkedFriendsSeeEachOtherSendAGiftAndMeetThroughAChallenge) 
     const int price = giftTile->gift()->price();
     const int giftId = giftTile->gift()->id;
     const auto before = e2e::sql(db, "SELECT money FROM accounts WHERE id = " + std::to_string(ayse));
+    // The tabs: two rows of three, 18 % of the width and 8 % of the height apart, 17 % wide.
+    {
+        auto layout = a.container()->get<LayoutController>();
+        auto* win = a.top<SendGiftWin>();
+        auto bounds = [&](int type) {
+            return win->findByName(("tab" + std::to_string(type)).c_str())->getBounds(nullptr);
+        };
+        for (int type = 1; type <= 6; ++type)
+            EXPECT_NEAR(bounds(type).width, layout->relWidth(SendGiftWin::TAB_WIDTH), 1) << type;
+        EXPECT_NEAR(bounds(2).x - bounds(1).x, layout->relWidth(SendGiftWin::TAB_STEP_X), 1);
+        EXPECT_NEAR(bounds(3).x - bounds(2).x, layout->relWidth(SendGiftWin::TAB_STEP_X), 1);
+        EXPECT_NEAR(bounds(4).y - bounds(1).y, layout->relHeight(SendGiftWin::TAB_STEP_Y), 1);
+        EXPECT_FLOAT_EQ(bounds(4).x, bounds(1).x);
+    }
+    // The chosen tile's background turns to its shine colour over 0.4 s; another choice takes the
+    // shine away again.
+    a.tapOn(*giftTile);
+    a.run(0.2);
+    const auto shine = giftTile->background()->color();
+    EXPECT_NE(shine, 0xFFFFFFu) << "under way";
+    EXPECT_NE(shine, GiftItemRenderer::SHINE_COLOR) << "under way";
+    a.run(0.3);
+    EXPECT_EQ(giftTile->background()->color(), GiftItemRenderer::SHINE_COLOR);
+    auto* other = dynamic_cast<GiftItemRenderer*>(a.top<SendGiftWin>()->findByName("gift1"));
+    ASSERT_TRUE(other);
+    a.tapOn(*other);
+    a.run(0.5);
+    EXPECT_EQ(giftTile->background()->color(), 0xFFFFFFu);
+    EXPECT_EQ(other->background()->color(), GiftItemRenderer::SHINE_COLOR);
     a.tapOn(*giftTile);
     a.run(0.5);
     a.tap("sendBut");
@@ -269,6 +300,9 @@ TEST(FriendsE2E, TheLinkedPlayersFriendsWindowsAreDrawnInEachLanguageAndSize) {
             ASSERT_TRUE(a.runUntil([&] { return a.top<SendGiftWin>() != nullptr; }, 10));
             a.run(1);
             a.shot("send-gift" + suffix);
+            a.tapOn(*a.top<SendGiftWin>()->findByName("gift2"));
+            a.run(0.6);
+            a.shot("send-gift-chosen" + suffix);
             a.game().closeAllWindows();
             a.run(0.5);
 

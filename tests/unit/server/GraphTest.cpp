@@ -94,6 +94,8 @@ TEST_F(GraphTest, PicturesArePngsOfTheAskedSizeForKnownIdsOnly) {
 
 TEST_F(GraphTest, DialogPostsAreStoredByKindAndBounded) {
     const std::string john = "access_token=test-token-john";
+    std::vector<std::string> shared;  // whose shares the zone is told of
+    graph.onShareStored = [&](const std::string& fbId) { shared.push_back(fbId); };
     EXPECT_EQ(post("/me/invites", john, R"({"link":"https://fb.me/1"})").status, 200);
     EXPECT_EQ(post("/me/apprequests", john, R"({"to":"100001"})").status, 200);
     EXPECT_EQ(post("/me/feed", john, R"({"name":"Level 5"})").status, 200);
@@ -115,6 +117,7 @@ TEST_F(GraphTest, DialogPostsAreStoredByKindAndBounded) {
     EXPECT_EQ(posts[2].kind, "share");
     EXPECT_EQ(posts[2].fbId, "100003");
     EXPECT_EQ(json::parse(posts[2].body).at("name"), "Level 5");
+    EXPECT_EQ(shared, std::vector<std::string>{"100003"}) << "only the stored share";
 
     settings.graphPostsKept = 2;
     for (int i = 0; i < 5; ++i) post("/me/feed", john, "{\"n\":" + std::to_string(i) + "}");

@@ -268,13 +268,19 @@ TEST_F(MailDeedsTest, MatchesCompleteADeedWhoseGiftIsCollectedOnce) {
     EXPECT_TRUE(deed(1, 0).getBool("rewardClaimed"));
 }
 
-TEST_F(MailDeedsTest, ADeviceReportsOnlyWhatTheServerCannotSee) {
-    login(1);
-    request(1, "DEED_PROGRESS", with("deedType", static_cast<int>(DeedKind::MatchPlayed)));
-    request(1, "DEED_PROGRESS", with("deedType", 1000));
+// The server sees every kind of progress itself; a share counts once the graph has stored it.
+TEST_F(MailDeedsTest, NoDeviceReportCountsAndAStoredShareDoes) {
+    member(1, "Ayse Yilmaz", "100001");
+    for (int kind : {static_cast<int>(DeedKind::MatchPlayed), static_cast<int>(DeedKind::Shared), 1000})
+        request(1, "DEED_PROGRESS", with("deedType", kind));
     request(1, "DEED_PROGRESS");
     EXPECT_EQ(deed(1, 0).getInt("progress"), 0);
-    request(1, "DEED_PROGRESS", with("deedType", static_cast<int>(DeedKind::Shared)));
+    EXPECT_FALSE(deed(1, 18).getBool("complete"));
+    EXPECT_TRUE(out.replies(1, "DEED_NOTIF").empty());
+
+    zone->deeds().shareStored("999999");  // nobody's account
+    EXPECT_TRUE(out.replies(1, "DEED_NOTIF").empty());
+    zone->deeds().shareStored("100001");
     EXPECT_TRUE(deed(1, 18).getBool("complete"));
     EXPECT_EQ(out.replies(1, "DEED_NOTIF").size(), 1u);
 }

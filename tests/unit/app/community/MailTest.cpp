@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "ComponentKit.h"
 #include "components/BaseButton.h"
+#include "components/ImageLoader.h"
 #include "components/MailItemRenderer.h"
 #include "components/MailWindow.h"
 #include "controllers/LocaleController.h"
@@ -17,8 +19,10 @@
 #include "models/MailModel.h"
 #include "models/ShortPlayer.h"
 #include "net/ServerObject.h"
+#include "runtime/Settings.h"
 #include "tween/Manager.h"
 #include "ui/Label.h"
+#include "ui/List.h"
 
 namespace {
 
@@ -99,6 +103,25 @@ TEST(MailMessageTest, ParametersInOrderSkippingUnknownOnesWithTimestampsAsDates)
     ASSERT_TRUE(m.data);
     EXPECT_EQ(MailMessage::dateText(0), "Thu Jan 1 1970");
     EXPECT_EQ(MailMessage::dateText(1767225599), "Wed Dec 31 2025");
+}
+
+// A timestamp no date can show (beyond 64-bit seconds, beyond a year that fits, or not a number) is treated
+// as missing: skipped like an element without a value.
+TEST(MailMessageTest, ATimestampNoDateCanShowIsTreatedAsMissing) {
+    UtcZone utc;
+    for (const char* value : {"1e20", "-1e300", "-9.3e18", "18446744073709551615", "67768036191676800",
+                              "-67768040609740801", "\"1741046400\"", "true", "null"}) {
+        const MailMessage m = read(wire(8, 10,
+                                        std::string(R"({"translateId":"T_Promo","translateParams":[)") +
+                                            R"({"type":"string","value":"X"},{"type":"timestamp","value":)" +
+                                            value + R"(},{"type":"string","value":"Y"}]})"));
+        EXPECT_EQ(m.translateParams, (std::vector<std::string>{"X", "Y"})) << value;
+    }
+    // A fraction of a second within range is still the date it falls on.
+    const MailMessage m = read(
+        wire(9, 10,
+             R"({"translateId":"T_Promo","translateParams":[{"type":"timestamp","value":1741046400.75}]})"));
+    EXPECT_EQ(m.translateParams, (std::vector<std::string>{"Tue Mar 4 2025"}));
 }
 
 TEST(MailMessageTest, APayloadThatIsNotAJsonObjectLeavesTheMessageWithoutText) {
@@ -251,6 +274,36 @@ TEST_F(MailControllerTest, AGuestIsToldAndSendsNoInvitation) {
     ASSERT_EQ(ctl->sent.size(), 1u);
     EXPECT_EQ(ctl->sent[0].first, "SEND_FRIEND_INVITE");
     EXPECT_EQ(ctl->sent[0].second.getInt("userId"), 77);
+}
+
+// A sender's picture comes from the network's graph host (the platform setting), only for an id
+// of digits; any other id leaves the place empty.
+TEST_F(MailControllerTest, ASendersPictureComesFromTheGraphHostForAnIdOfDigitsOnly) {
+    tween::ScopedManager clock;
+    runtime::Settings::global().set("graphHost", "http://127.0.0.1:9/graph");
+    ctl->windows = true;
+    if (!kit().container->has<MailModel>()) kit().container->addService(model);
+    bus->dispatchEventWith(AppEvent::SHOW_MAIL_REQ);
+    reply("LOAD_MAIL",
+          mailbox({wire(9, 120, "{}", "Mehmet Kaya", "100002"), wire(10, 121, "{}", "Eve", "../me"),
+                   wire(11, 122, "{}", "Guest", std::nullopt)}));
+    auto win = ctl->mailWindow();
+    ASSERT_TRUE(win);
+    win->list()->validate();
+    std::map<std::string, std::string> urls;  // message text -> picture address
+    for (const auto& r : win->list()->activeRenderers()) {
+        auto* row = dynamic_cast<MailItemRenderer*>(r.get());
+        ASSERT_TRUE(row);
+        urls[row->textLabel()->text()] = row->senderPicture()->url();
+    }
+    runtime::Settings::global().unset("graphHost");
+    ASSERT_EQ(urls.size(), 3u);
+    for (const auto& [text, url] : urls) {
+        if (text.find("Mehmet Kaya") != std::string::npos)
+            EXPECT_EQ(url, "http://127.0.0.1:9/graph/100002/picture?width=80&height=80");
+        else
+            EXPECT_EQ(url, "") << text;
+    }
 }
 
 TEST_F(MailControllerTest, OnlyAnAskedForLoadOpensTheWindowAndOnlyOne) {

@@ -6,6 +6,7 @@
 #include "ComponentKit.h"
 #include "components/AlertWindow.h"
 #include "components/BaseButton.h"
+#include "constants/C_Duration.h"
 #include "controllers/LayoutController.h"
 #include "display/Image.h"
 #include "display/Quad.h"
@@ -169,6 +170,30 @@ TEST_F(WindowTest, CloseFadesOutAfterADelayAndHandsTheWindowBack) {
     clock.advance(1);
     EXPECT_EQ(bubbled, 1);
     kit().game->getWindowsLayer()->off(token);
+}
+
+// Windows and the stack share the fade times: a window fades in over WIN_FADEIN, the modal window
+// beneath a new one fades out over WIN_FADEOUT, and in again over WIN_FADEIN when the new one goes.
+TEST_F(WindowTest, WindowsAndTheStackFadeByTheSharedTimes) {
+    auto below = show(std::make_shared<RowsWindow>());
+    clock.advance(C_Duration::WIN_FADEIN - 0.01);
+    EXPECT_LT(below->alpha(), 1);
+    clock.advance(0.01);
+    EXPECT_FLOAT_EQ(below->alpha(), 1);
+    auto above = show(std::make_shared<RowsWindow>());
+    clock.advance(C_Duration::WIN_FADEOUT - 0.01);
+    EXPECT_GT(below->alpha(), 0);
+    EXPECT_TRUE(below->visible());
+    clock.advance(0.01);
+    EXPECT_FALSE(below->visible()) << "faded out beneath the new window";
+    above->close();
+    clock.advance(C_Duration::WIN_FADEIN - 0.01);
+    EXPECT_LT(below->alpha(), 1);
+    EXPECT_TRUE(below->visible());
+    clock.advance(0.01);
+    EXPECT_FLOAT_EQ(below->alpha(), 1);
+    kit().game->closeAllWindows();
+    clock.advance(1);
 }
 
 TEST_F(WindowTest, CloseButtonRaisesClosePressedThenCloses) {

@@ -6,15 +6,18 @@
 #include "Fixtures.h"
 #include "NavKit.h"
 #include "components/BaseWindow.h"
+#include "components/MoneyWin.h"
 #include "controllers/LocalDataController.h"
 #include "controllers/LocaleController.h"
 #include "controllers/MobileAdvertiseController.h"
 #include "controllers/MobileLocalNotificationController.h"
 #include "events/AppEvent.h"
+#include "events/ParticleEvent.h"
 #include "mediators/LocalNotificationMediator.h"
 #include "models/AppModel.h"
 #include "models/ShortPlayer.h"
 #include "runtime/Log.h"
+#include "ui/Label.h"
 
 namespace {
 
@@ -35,6 +38,7 @@ protected:
         c->gameController = app().game;
         c->dispatcher = app().bus;
         c->localData = app().container->get<LocalDataController>();
+        c->locale = app().container->get<LocaleController>();
         c->activateVideoAds();
         return c;
     }
@@ -77,6 +81,43 @@ TEST_F(DeviceServices, EachFinishedRewardedAdvertAsksOnceAndEachReplyPaysOnce) {
     apptest::reply(*app().server, "GET_AD_REWARD", paid(70));  // nothing is waiting any more
     EXPECT_EQ(app().model->localPlayer->money, 1050);
     EXPECT_EQ(userUpdates() - updatesBefore, 2u);
+}
+
+// Each reward reply opens its own coin window (one of 0 coins too) with the coins pending, the
+// purchase text and the coin flight when it closes; the counter grows at once, and the lobby
+// hears of the player again when each window has faded out.
+TEST_F(DeviceServices, EachAdvertRewardOpensACoinWindowAndTheLobbyHearsAgainWhenItFades) {
+    auto ads = adverts();
+    watchOne(*ads, true);
+    watchOne(*ads, true);
+    ASSERT_EQ(adRequests(), 2u);
+    int flights = 0;
+    app().bus->on(ParticleEvent::ANIMATE, [&flights](di::Event&) { ++flights; });
+    app().model->moneyReward = 25;  // coins already pending
+    const auto updatesBefore = userUpdates();
+    apptest::reply(*app().server, "GET_AD_REWARD", paid(50));
+    apptest::reply(*app().server, "GET_AD_REWARD", paid(0));
+    app().advance(0.5);
+    std::vector<MoneyWin*> shown;
+    for (const auto& w : app().game->windows())
+        if (auto* m = dynamic_cast<MoneyWin*>(w.get())) shown.push_back(m);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->amount(), 75);
+    EXPECT_EQ(shown[1]->amount(), 0);
+    auto* text = dynamic_cast<ui::Label*>(shown[0]->findByName("moneyText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), app().container->get<LocaleController>()->getTranslation("T_PurchaseSuccess"));
+    EXPECT_EQ(app().model->localPlayer->money, 1075) << "the counter grows with the window";
+    EXPECT_EQ(app().model->moneyReward, 0);
+    EXPECT_EQ(userUpdates() - updatesBefore, 2u);
+
+    app().game->closeAllWindows();
+    app().advance(0.2);
+    EXPECT_EQ(flights, 2);
+    EXPECT_EQ(userUpdates() - updatesBefore, 2u) << "not before the fade-out ends";
+    app().advance(0.5);
+    EXPECT_TRUE(app().game->windows().empty());
+    EXPECT_EQ(userUpdates() - updatesBefore, 4u);
 }
 
 // A window with the advert row, on the advert service under test.

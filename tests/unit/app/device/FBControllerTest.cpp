@@ -118,7 +118,8 @@ TEST_F(FBControllerTest, ACancelledOrFailedLoginChangesNothing) {
 
 TEST_F(FBControllerTest, AnInvitableFriendsAnswerThatIsNoListChangesNothing) {
     auto c = controller(true);
-    friends->invitableFriends = {InvitableFriend{"Kept", "", "invite-1", false}};
+    friends->invitableFriends = {
+        std::make_shared<InvitableFriend>(InvitableFriend{"Kept", "", "invite-1", false})};
     struct Case {
         const char* name;
         server::HttpAnswer answer;
@@ -135,28 +136,29 @@ TEST_F(FBControllerTest, AnInvitableFriendsAnswerThatIsNoListChangesNothing) {
         raise(AppEvent::SHOW_INVITE_DIALOG);
         pump(*c, [&] { return graph.paths.size() > before && !traces.empty(); });
         ASSERT_EQ(friends->invitableFriends.size(), 1u) << k.name;
-        EXPECT_EQ(friends->invitableFriends[0].fbName, "Kept") << k.name;
+        EXPECT_EQ(friends->invitableFriends[0]->fbName, "Kept") << k.name;
         EXPECT_EQ(traces.size(), 1u) << k.name;
     }
     EXPECT_EQ(graph.paths.back(), "/graph/me/invitable_friends");
 
     graph.answer = {200, R"({"data": [{"id": "invite-4", "name": "Layla Haddad"}]})", "application/json"};
     raise(AppEvent::SHOW_INVITE_DIALOG);
-    pump(*c, [&] { return friends->invitableFriends[0].fbName != "Kept"; });
+    pump(*c, [&] { return friends->invitableFriends[0]->fbName != "Kept"; });
     ASSERT_EQ(friends->invitableFriends.size(), 1u);
-    EXPECT_EQ(friends->invitableFriends[0].inviteToken, "invite-4");
+    EXPECT_EQ(friends->invitableFriends[0]->inviteToken, "invite-4");
     for (const auto& t : traces) EXPECT_EQ(t.find("test-token"), std::string::npos) << t;
 }
 
 TEST_F(FBControllerTest, InvitingOpensTheDialogOnlyWithAFriendSelected) {
     auto c = controller(true);
-    friends->invitableFriends = {InvitableFriend{"A", "", "invite-1", false},
-                                 InvitableFriend{"B", "", "invite-2", false}};
+    friends->invitableFriends = {
+        std::make_shared<InvitableFriend>(InvitableFriend{"A", "", "invite-1", false}),
+        std::make_shared<InvitableFriend>(InvitableFriend{"B", "", "invite-2", false})};
     raise(AppEvent::INVITE_SELECTED_FRIENDS);
     EXPECT_EQ(onStage("fbDialog"), nullptr);
     EXPECT_TRUE(app().analytics->events.empty());
 
-    friends->invitableFriends[1].isSelected = true;
+    friends->invitableFriends[1]->isSelected = true;
     raise(AppEvent::INVITE_SELECTED_FRIENDS);
     EXPECT_NE(onStage("fbDialog"), nullptr);
     ASSERT_EQ(app().analytics->events.size(), 1u);
@@ -169,9 +171,10 @@ TEST_F(FBControllerTest, InvitingOpensTheDialogOnlyWithAFriendSelected) {
 // the ticks.
 TEST_F(FBControllerTest, AnInviteAfterASearchCountsOnlyTheTickedMatches) {
     auto c = controller(true);
-    friends->invitableFriends = {InvitableFriend{"Deniz Kaya", "", "invite-1", false},
-                                 InvitableFriend{"Ece Demir", "", "invite-2", false},
-                                 InvitableFriend{"Ali Denizci", "", "invite-3", false}};
+    friends->invitableFriends = {
+        std::make_shared<InvitableFriend>(InvitableFriend{"Deniz Kaya", "", "invite-1", false}),
+        std::make_shared<InvitableFriend>(InvitableFriend{"Ece Demir", "", "invite-2", false}),
+        std::make_shared<InvitableFriend>(InvitableFriend{"Ali Denizci", "", "invite-3", false})};
     friends->toggleSelectAllInvitable();
     ASSERT_EQ(friends->getFriendsFilteredByName("deniz").size(), 2u);
     ASSERT_TRUE(friends->allInvitableSelected);

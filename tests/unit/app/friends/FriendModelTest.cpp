@@ -136,10 +136,10 @@ TEST_F(FriendsApp, SelectAllTicksTheFirstFiftyAndASearchTicksEveryMatchWhileItIs
     friends->setInvitableFriends(invitable(120));
     EXPECT_EQ(friends->opened, std::vector<std::string>{"invite"});
     ASSERT_EQ(friends->invitableFriends.size(), 120u);
-    EXPECT_EQ(friends->invitableFriends[7].fbAvatar, "https://pics.example/7");
-    EXPECT_EQ(friends->invitableFriends[7].inviteToken, "tok7");
+    EXPECT_EQ(friends->invitableFriends[7]->fbAvatar, "https://pics.example/7");
+    EXPECT_EQ(friends->invitableFriends[7]->inviteToken, "tok7");
 
-    friends->invitableFriends[100].isSelected = true;  // a tick by hand
+    friends->invitableFriends[100]->isSelected = true;  // a tick by hand
     friends->toggleSelectAllInvitable();
     auto tokens = friends->getFriendsSelectedForInvite();
     ASSERT_EQ(tokens.size(), 51u);
@@ -151,11 +151,11 @@ TEST_F(FriendsApp, SelectAllTicksTheFirstFiftyAndASearchTicksEveryMatchWhileItIs
     EXPECT_EQ(matches.size(), 40u);  // every third of 120
     EXPECT_EQ(friends->getFriendsSelectedForInvite().size(), 40u);
     matches[0]->isSelected = false;  // shared with the model
-    EXPECT_FALSE(friends->invitableFriends[0].isSelected);
+    EXPECT_FALSE(friends->invitableFriends[0]->isSelected);
 
     friends->toggleSelectAllInvitable();
     EXPECT_TRUE(friends->getFriendsSelectedForInvite().empty());
-    friends->invitableFriends[1].isSelected = true;
+    friends->invitableFriends[1]->isSelected = true;
     // With select-all off, a search drops the ticks by hand; an empty text matches all.
     EXPECT_EQ(friends->getFriendsFilteredByName("").size(), 120u);
     EXPECT_TRUE(friends->getFriendsSelectedForInvite().empty());
@@ -177,9 +177,9 @@ TEST_F(FriendsApp, AnInvitableReplyOfWrongTypesGivesEntriesWithEmptyFields) {
     for (const auto& r : replies) {
         friends->setInvitableFriends(r);
         for (const auto& f : friends->invitableFriends) {
-            EXPECT_EQ(f.fbName, "");
-            EXPECT_EQ(f.inviteToken, "");
-            EXPECT_EQ(f.fbAvatar, "");
+            EXPECT_EQ(f->fbName, "");
+            EXPECT_EQ(f->inviteToken, "");
+            EXPECT_EQ(f->fbAvatar, "");
         }
     }
     EXPECT_EQ(friends->invitableFriends.size(), 2u);
@@ -258,7 +258,9 @@ TEST_F(FriendsApp, AGiftReplySetsOnlyTheSendersCoinsAndNamesTheGiftOrNull) {
         ASSERT_FALSE(received.empty());
         EXPECT_EQ(received.back().getInt("userDbId"), c.recipient);
         EXPECT_EQ(received.back().contains("gift"), c.giftKnown);
-        if (c.giftKnown) EXPECT_EQ(received.back().getObject("gift").getInt("id"), c.giftId);
+        if (c.giftKnown) {
+            EXPECT_EQ(received.back().getObject("gift").getInt("id"), c.giftId);
+        }
     }
     EXPECT_EQ(received.size(), 3u);
 }

@@ -14,7 +14,9 @@
 #include "components/FriendSelectWin.h"
 #include "components/ImageLoader.h"
 #include "components/ProfileWin.h"
+#include "constants/C_Color.h"
 #include "controllers/LocaleController.h"
+#include "events/AppEvent.h"
 #include "models/AppModel.h"
 #include "models/Deed.h"
 #include "models/ShortPlayer.h"
@@ -221,6 +223,44 @@ TEST_P(FriendsWindows, AFriendsNameStaysInsideItsTile) {
     auto* freshName = dynamic_cast<ui::Label*>(fresh->getChildByName("friendName").get());
     ASSERT_TRUE(name && freshName);
     EXPECT_FLOAT_EQ(name->format().size, freshName->format().size);
+}
+
+// A tap opens the profile only when the finger ended within 1 % of the screen width of where it
+// began, whichever way it moved; a longer move drags the list.
+TEST_P(FriendsWindows, ATileOpensTheProfileOnlyForAFingerThatStayedWithinOnePercent) {
+    auto tile = std::make_shared<FriendListItemRenderer>();
+    k().screen->addChild(tile);
+    auto p = lobbytest::makePlayer(100, false);
+    p->fbName = "Mehmet Kaya";
+    tile->update(p);
+    int opened = 0;
+    const auto token = k().bus().on(AppEvent::VIEW_PLAYER_PROFILE, [&](di::Event&) { ++opened; });
+    const float pct = GetParam().width / 100.0f;
+    struct Move {
+        float dx, dy;  // percent of the screen width
+        bool opens;
+    };
+    for (const Move m : {Move{0, 0, true}, Move{0.6f, -0.6f, true}, Move{0, 0.9f, true}, Move{1.5f, 0, false},
+                         Move{0, 1.5f, false}, Move{0, -3, false}, Move{0.8f, 0.8f, false}}) {
+        opened = 0;
+        lobbytest::drag(k(), lobbytest::centreOf(*tile), m.dx * pct, m.dy * pct);
+        EXPECT_EQ(opened, m.opens ? 1 : 0) << m.dx << ", " << m.dy;
+    }
+    k().bus().off(AppEvent::VIEW_PLAYER_PROFILE, token);
+}
+
+// The profile's coins are a money amount: the money yellow, on the own profile and another's.
+TEST_P(FriendsWindows, TheProfilesCoinsAreWrittenInTheMoneyYellow) {
+    for (const bool own : {true, false}) {
+        auto win =
+            std::make_shared<ProfileWin>(own ? k().appModel->localPlayer : friendWithDeeds(0), false, true);
+        show(win);
+        auto* coins = dynamic_cast<ui::Label*>(win->findByName("coins"));
+        ASSERT_NE(coins, nullptr);
+        EXPECT_EQ(coins->format().color, C_Color::YELLOW) << (own ? "own" : "another's");
+        k().game->closeAllWindows();
+        lobbytest::run(clock, k(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FriendsWindows, ::testing::Values(Screen{1280, 720}, Screen{2340, 1080}),

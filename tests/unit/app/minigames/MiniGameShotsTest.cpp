@@ -10,6 +10,7 @@
 #include "display/Window.h"
 #include "events/AppEvent.h"
 #include "minigames/LuckyWheel.h"
+#include "minigames/Reel.h"
 #include "minigames/ScratchCard.h"
 #include "minigames/ScratchGameView.h"
 #include "minigames/SlotGameView.h"
@@ -76,10 +77,16 @@ TEST(MiniGameShots, EachGameBeforeDuringAndAfterInEveryLanguageAndShape) {
             ASSERT_TRUE(slot);
             s.frames(0.5);
             s.shot("slot_before");
+            int stopped = 0;
+            for (const auto& reel : slot->reels())
+                reel->on(Reel::STOP, [&stopped](di::Event&) { ++stopped; });
             slot->spinButton()->press();
             s.frames(2.5);
             s.shot("slot_during");
-            s.frames(6);
+            for (int i = 0; i < 60 * 10 && stopped < 3; ++i) s.frames(1.0 / 60);
+            s.frames(1.5);  // the win's logo glow at its brightest
+            s.shot("slot_glow");
+            s.frames(4.5);
             s.shot("slot_after");
             app->bus->dispatchEventWith(AppEvent::GOTO_LOBBY_REQ);
 

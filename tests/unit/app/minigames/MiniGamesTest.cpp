@@ -224,7 +224,31 @@ TEST_F(MiniGames, SlotReelsStopInTurnOnTheServersSymbolsAndAReplaySpinsOnceMore)
     for (const auto& reel : view->reels()) EXPECT_EQ(reel->getFinalSymbol()->symbolId(), 5);
     EXPECT_EQ(moneyGained, 1);
     EXPECT_EQ(player().money, before - 2 * kPrice + 1000);
+    frames(3);
     EXPECT_FALSE(view->logoGlow()->visible()) << "the glow swings and ends hidden";
+}
+
+// A win lights the logo: 1.2 s after the last reel stops the glow is seen at full strength, it
+// swings twelve times (0.3 s each) and is gone at the end; the screen's drawing shows it.
+TEST_F(MiniGames, ASlotWinShowsTheLogoGlowWhileItSwings) {
+    auto view = play<SlotGameView>(C_CommType::SLOT_GAME_RESP, slotReply({5, 5, 5}, 1000));
+    ASSERT_TRUE(view);
+    int stopped = 0;
+    for (const auto& reel : view->reels()) reel->on(Reel::STOP, [&stopped](di::Event&) { ++stopped; });
+    view->spinButton()->press();
+    for (double t = 0; stopped < 3 && t < 12; t += 1.0 / 60) frames(1.0 / 60);
+    ASSERT_EQ(stopped, 3);
+    const auto& glow = *view->logoGlow();
+    frames(1.1);
+    EXPECT_FALSE(glow.visible()) << "not before its delay";
+    frames(0.4);
+    EXPECT_TRUE(glow.visible());
+    EXPECT_GT(glow.alpha(), 0.9f);
+    frames(0.25);
+    EXPECT_LT(glow.alpha(), 0.5f) << "it swings back";
+    frames(3.35);
+    EXPECT_FALSE(glow.visible()) << "gone after twelve passes";
+    EXPECT_EQ(moneyGained, 1);
 }
 
 TEST_F(MiniGames, ASlotMachineLeftMidSpinIsNotTouchedByItsStopCall) {
