@@ -277,6 +277,7 @@ void HttpFront::read(const std::shared_ptr<Connection>& c) {
             respond(c, status, "");
             return;
         }
+        req.peer = c->address;
         const bool report = req.method == "POST" &&
                             (req.path == "/errors/errorLogger.php" || req.path.rfind("/analytics", 0) == 0);
         if (report && !reportAllowed(c->address, std::chrono::steady_clock::now())) {
@@ -330,9 +331,9 @@ std::pair<int, std::string> HttpFront::handle(const HttpRequest& req) {
 
 void HttpFront::respond(const std::shared_ptr<Connection>& c, int status, const std::string& body,
                         const std::string& contentType) {
-    c->answer = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " +
-                contentType + "\r\nConnection: close\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\n\r\n" + body;
+    c->answer = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
+                "\r\nContent-Type: " + contentType +
+                "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     auto done = [this, c](const asio::error_code&, std::size_t) { end(c); };
     if (c->tls)
         asio::async_write(*c->tls, asio::buffer(c->answer), std::move(done));

@@ -25,6 +25,7 @@ public:
         std::string error;
         if (!net::encodeFrame(message, frame, &error, limits_)) {
             log("cannot encode " + message.command + " for session " + std::to_string(id_) + ": " + error);
+            if (auto notice = undeliverableNotice(message)) deliver(*notice);
             return;
         }
         queuedBytes_ += frame.size();
@@ -107,13 +108,13 @@ void Tunnel::stop() {
 std::pair<int, std::string> Tunnel::handle(const HttpRequest& request) {
     if (request.method != "POST") return {405, ""};
     const std::string what = request.path.substr(std::string(kPrefix).size());
-    if (what == "open") return open();
+    if (what == "open") return open(request.peer);
     if (what == "exchange") return exchange(request.body);
     if (what == "close") return closeByClient(request.body);
     return {404, ""};
 }
 
-std::pair<int, std::string> Tunnel::open() {
+std::pair<int, std::string> Tunnel::open(const std::string& address) {
     if (stopped_) return {503, ""};
     if (sessions_.size() >= static_cast<std::size_t>(settings_.tunnel.maxSessions)) {
         log("tunnel: session refused, " + std::to_string(sessions_.size()) + " open");
@@ -125,7 +126,7 @@ std::pair<int, std::string> Tunnel::open() {
     std::string token = randomHexId();
     auto session = std::make_shared<Session>(*this, token, limits);
     sessions_[token] = session;
-    session->id_ = network_.openLink(session);
+    session->id_ = network_.openLink(session, address);
     log("session " + std::to_string(session->id_) + ": tunnel opened");
     return {200, token};
 }

@@ -26,6 +26,7 @@ struct HttpRequest {
     std::string body;
     std::string query{};  // after the '?', as sent
     std::string host{};   // the Host header
+    std::string peer{};   // the connection's remote address
 };
 
 // A route's answer, when it is not plain text.

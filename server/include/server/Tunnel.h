@@ -46,7 +46,7 @@ private:
     class Session;
     friend class Session;
 
-    std::pair<int, std::string> open();
+    std::pair<int, std::string> open(const std::string& address);
     std::pair<int, std::string> exchange(const std::string& body);
     std::pair<int, std::string> closeByClient(const std::string& body);
     std::shared_ptr<Session> find(const std::string& body);
