@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
         server::Storage storage(settings.databasePath);
         storage.setErrorReportLimit(settings.errorReportsMaxBytes);
         storage.setAnalyticsEventLimit(static_cast<std::size_t>(settings.analyticsMaxEvents));
+        storage.setAnalyticsByteLimit(settings.analyticsMaxBytes);
         server::Random random =
             seed >= 0 ? server::Random(static_cast<std::uint64_t>(seed)) : server::Random();
         asio::io_context io(1);

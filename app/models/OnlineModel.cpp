@@ -14,6 +14,8 @@ constexpr double kTierChosen = 0.2;
 constexpr double kGoesUp = 0.5;
 // More tiers than any table of the app has; a longer array is not ours.
 constexpr std::size_t kMaxTiers = 256;
+// More players than a tier card has room for; the walk's arithmetic stays far from overflow.
+constexpr std::int32_t kMaxOnline = 1'000'000;
 
 OnlineModel::RandomFn defaultRandom() {
     auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
@@ -55,6 +57,11 @@ void OnlineModel::setData(const net::ServerObject& loginReply) {
         seen[tier] = true;
         std::int32_t lo = o.tryGetInt("min").value_or(0);
         std::int32_t hi = o.tryGetInt("max").value_or(lo);
+        if (lo < 0 || lo > kMaxOnline || hi < 0 || hi > kMaxOnline) {
+            runtime::trace("online counts: tier " + std::to_string(tier) + " has bounds out of range");
+            lo = std::clamp(lo, 0, kMaxOnline);
+            hi = std::clamp(hi, 0, kMaxOnline);
+        }
         if (hi < lo) {
             runtime::trace("online counts: tier " + std::to_string(tier) + " has its bounds crossed");
             std::swap(lo, hi);

@@ -44,6 +44,8 @@ std::string loginErrorText(const std::string& key) {
         {errors::kWrongZone, "This game cannot be played on this server. Please update the game."},
         {errors::kBadRequest, "The server could not read the login. Please update the game."},
         {errors::kServerError, "The server could not log you in just now. Please try again in a moment."},
+        {errors::kTooManyRequests,
+         "Too many new players started from your network just now. Please try again later."},
     };
     for (const auto& [k, text] : texts) {
         if (key == k) return text;
@@ -165,6 +167,10 @@ LoginOutcome Accounts::login(const LoginRequest& request) {
                 return out;
             }
             auto acc = storage_.accountByDeviceHash(deviceHash(request.deviceId));
+            if ((!acc || !acc->guest) && request.admitNewGuest && !request.admitNewGuest()) {
+                out.error = errors::kTooManyRequests;
+                return out;
+            }
             if (!acc) {
                 // The device holds an id this server does not know (a new database, another
                 // server): refusing it would lock the player out for good, since the app keeps
@@ -182,6 +188,10 @@ LoginOutcome Accounts::login(const LoginRequest& request) {
                 out.account = createGuest(out.newDeviceId);
             }
         } else {
+            if (request.admitNewGuest && !request.admitNewGuest()) {
+                out.error = errors::kTooManyRequests;
+                return out;
+            }
             out.account = createGuest(out.newDeviceId);
         }
     } catch (const StorageError& e) {
@@ -238,7 +248,7 @@ MiniGamePlay Accounts::playMiniGame(int accountId, MiniGame game) {
             const bool cooledDown = now + settings_.countdownGraceSeconds >= acc->nextMiniGameAt;
             out.free = cooledDown && acc->miniGameType == static_cast<int>(game);
             out.price = out.free ? 0 : settings_.miniGamePrice;
-            if (acc->money < out.price) {
+            if (acc->spendable() < out.price) {
                 out.error = errors::kInsufficientFunds;
                 return;
             }
@@ -262,12 +272,19 @@ MiniGamePlay Accounts::playMiniGame(int accountId, MiniGame game) {
     return out;
 }
 
-std::optional<RewardOutcome> Accounts::applyRewards(int accountId, int moneyDelta, int experienceDelta) {
+std::optional<RewardOutcome> Accounts::applyRewards(int accountId, int moneyDelta, int experienceDelta,
+                                                    bool endStake) {
     std::optional<RewardOutcome> out;
     try {
         storage_.transaction([&] {
             auto acc = storage_.accountById(accountId);
             if (!acc) return;
+            if (std::int64_t{acc->money} + moneyDelta < 0) {
+                // Cutting it to 0 would give away the difference, and whatever the same change pays.
+                std::cerr << "king-server: a debit of " << -std::int64_t{moneyDelta} << " coins from account "
+                          << accountId << " exceeds the " << acc->money << " it holds; refused\n";
+                return;
+            }
             RewardOutcome r;
             acc->experience = clampMoney(std::int64_t{acc->experience} + experienceDelta);
             std::int64_t money = std::int64_t{acc->money} + moneyDelta;
@@ -281,6 +298,7 @@ std::optional<RewardOutcome> Accounts::applyRewards(int accountId, int moneyDelt
             money += r.levelUpReward;
             acc->money = clampMoney(money);
             storage_.updateAccount(*acc);
+            if (endStake && acc->stake != 0) storage_.setStake(accountId, 0);
             r.money = acc->money;
             r.experience = acc->experience;
             r.band = band;
@@ -292,6 +310,31 @@ std::optional<RewardOutcome> Accounts::applyRewards(int accountId, int moneyDelt
         out.reset();
     }
     return out;
+}
+
+bool Accounts::reserveStake(int accountId, int fee) {
+    bool held = false;
+    try {
+        storage_.transaction([&] {
+            auto acc = storage_.accountById(accountId);
+            // An account sits at one table at a time, so the stake is that match's alone.
+            if (!acc || acc->money < fee) return;
+            storage_.setStake(accountId, std::max(0, fee));
+            held = true;
+        });
+    } catch (const StorageError& e) {
+        std::cerr << "king-server: stake failed in storage: " << e.what() << "\n";
+        held = false;
+    }
+    return held;
+}
+
+void Accounts::releaseStake(int accountId) {
+    try {
+        storage_.setStake(accountId, 0);
+    } catch (const StorageError& e) {
+        std::cerr << "king-server: stake release failed in storage: " << e.what() << "\n";
+    }
 }
 
 }  // namespace server

@@ -104,6 +104,17 @@ void Zone::loadProfile(Session& s, const net::ServerObject& params) {
     reply(s.id, "LOAD_PLAYER_PROFILE", std::move(o));
 }
 
+bool Zone::giftReaches(const Session& s, int recipientId) {
+    if (recipientId <= 0 || recipientId == s.accountId) return false;
+    if (const Room* room = roomOf(s)) {
+        for (SessionId member : room->members()) {
+            if (const Session* m = find(member); m && m->loggedIn && m->accountId == recipientId) return true;
+        }
+    }
+    const std::vector<int> friends = storage_.friendIdsOf(s.accountId);
+    return std::find(friends.begin(), friends.end(), recipientId) != friends.end();
+}
+
 void Zone::sendGift(Session& s, const net::ServerObject& params) {
     auto giftId = params.tryGetInt("giftId");
     auto recipientId = params.tryGetInt("recipientDbId");
@@ -116,8 +127,10 @@ void Zone::sendGift(Session& s, const net::ServerObject& params) {
         pushError(s.id, errors::kUnknownGift);
         return;
     }
-    if (*recipientId == s.accountId) {
-        pushError(s.id, errors::kGiftToSelf);
+    // A gift goes only where the app offers one: to a friend, or to a player at the sender's
+    // table now. Anyone else could be a throwaway account collecting coins.
+    if (!giftReaches(s, *recipientId)) {
+        pushError(s.id, errors::kBadRequest);
         return;
     }
     std::string error;
@@ -127,26 +140,21 @@ void Zone::sendGift(Session& s, const net::ServerObject& params) {
         // The coins leave the sender and the gift lands in the recipient's mail together, or
         // neither happens.
         storage_.transaction([&] {
-            auto recipient = storage_.accountById(*recipientId);
-            if (!recipient) {
-                error = errors::kUnknownPlayer;
-                return;
-            }
             auto sender = storage_.accountById(s.accountId);
             if (!sender) {
                 error = errors::kNotLoggedIn;
                 return;
             }
-            if (sender->money < *price) {
+            if (sender->spendable() < *price) {
                 error = errors::kInsufficientFunds;
                 return;
             }
             sender->money -= *price;
             storage_.updateAccount(*sender);
-            storage_.addMail(recipient->id, kGiftMailType, sender->id, accounts_.now(),
-                             nlohmann::json{{"giftId", *giftId}}.dump());
+            mail_.store(*recipientId, kGiftMailType, sender->id, nlohmann::json{{"giftId", *giftId}}.dump());
             senderMoney = sender->money;
-            recipientMoney = recipient->money;
+            // After the message: a full box may have paid its oldest gift to make room.
+            if (auto recipient = storage_.accountById(*recipientId)) recipientMoney = recipient->money;
         });
     } catch (const StorageError& e) {
         warn(s, "gift", std::string("gift failed in storage: ") + e.what());
@@ -238,16 +246,21 @@ void Zone::challenge(Session& s, const net::ServerObject& params) {
         pushError(s.id, errors::kAlreadyInGame);
         return;
     }
-    for (int id : {s.accountId, o->accountId}) {
-        auto acc = storage_.accountById(id);
-        if (!acc || acc->money < tier->entryFee) {
-            pushError(s.id, errors::kInsufficientFunds);
-            return;
-        }
+    // Both fees are held before anyone is seated, as a quick-play seat holds its own.
+    if (!accounts_.reserveStake(s.accountId, tier->entryFee)) {
+        pushError(s.id, errors::kInsufficientFunds);
+        return;
+    }
+    if (!accounts_.reserveStake(o->accountId, tier->entryFee)) {
+        accounts_.releaseStake(s.accountId);
+        pushError(s.id, errors::kInsufficientFunds);
+        return;
     }
     reply(other, "START_CHALLENGE_GAME", message("accept"));
     Room* room = makeRoom(*tierParam);
-    if (seatInRoom(*o, *room)) seatInRoom(s, *room);
+    const bool challengerSeated = seatInRoom(*o, *room);
+    if (!challengerSeated) accounts_.releaseStake(o->accountId);
+    if (!challengerSeated || !seatInRoom(s, *room)) accounts_.releaseStake(s.accountId);
 }
 
 void Zone::dropChallengesOf(int accountId) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/Codec.h"
+
 namespace server {
 
 namespace {
@@ -78,8 +80,26 @@ Mail::Mail(Storage& storage, const Settings& settings, Deeds& deeds, Push push, 
       clock_(std::move(clock)) {}
 
 int Mail::post(int accountId, int type, int senderId, const std::string& data) {
-    const int id = storage_.addMail(accountId, type, senderId, clock_ ? clock_() : 0, data);
+    const int id = store(accountId, type, senderId, data);
     if (push_) push_(accountId, "MAIL_NOTIF", net::ServerObject{});
+    return id;
+}
+
+int Mail::store(int accountId, int type, int senderId, const std::string& data) {
+    int id = 0;
+    storage_.transaction([&] {
+        // The oldest go, so the box stays open to friends however many messages a flood sends;
+        // a gift among them is paid as if claimed, so its owner loses nothing it was given.
+        for (int n = storage_.mailCount(accountId); n >= settings_.mailboxMaxMessages; --n) {
+            const auto oldest = storage_.oldestMail(accountId);
+            if (!oldest) break;
+            if (oldest->type == mail::kGift)
+                claimGift(accountId, oldest->id);
+            else
+                storage_.deleteMail(accountId, oldest->id);
+        }
+        id = storage_.addMail(accountId, type, senderId, clock_ ? clock_() : 0, data);
+    });
     return id;
 }
 
@@ -87,12 +107,18 @@ void Mail::deliverAdminMessages(int accountId) {
     for (const AdminMessageSettings& m : settings_.adminMessages) {
         storage_.transaction([&] {
             if (!storage_.markAdminMessageSent(accountId, m.key)) return;
-            storage_.addMail(accountId, m.type, 0, clock_ ? clock_() : 0, m.data);
+            store(accountId, m.type, 0, m.data);
         });
     }
 }
 
 net::ServerObject Mail::loadMail(int accountId) {
+    // The reply must fit one frame: the messages that would pass it wait, oldest first, until
+    // the box has room (the command, the key and the counts take less than the margin).
+    constexpr std::size_t kMargin = 256;
+    const std::size_t budget = settings_.maxFrameBytes > kMargin ? settings_.maxFrameBytes - kMargin : 0;
+    std::size_t bytes = 0;
+    std::vector<std::uint8_t> scratch;
     net::ServerArray messages;
     for (const MailRow& r : storage_.mailOf(accountId)) {
         net::ServerObject o;
@@ -108,6 +134,10 @@ net::ServerObject Mail::loadMail(int accountId) {
         }
         o.putInt("senderId", r.senderId);
         o.putUtfString("data", r.data);
+        scratch.clear();
+        net::encodeObject(o, scratch);
+        if (bytes + scratch.size() + 1 > budget) break;
+        bytes += scratch.size() + 1;  // and its tag
         messages.addObject(std::move(o));
     }
     storage_.markMailRead(accountId);

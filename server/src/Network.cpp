@@ -84,10 +84,10 @@ void Network::stop() {
     links_.clear();
 }
 
-SessionId Network::openLink(std::shared_ptr<SessionLink> link) {
+SessionId Network::openLink(std::shared_ptr<SessionLink> link, const std::string& address) {
     const SessionId id = nextSession_++;
     links_[id] = std::move(link);
-    if (zone_) zone_->onConnect(id);
+    if (zone_) zone_->onConnect(id, address);
     return id;
 }
 
@@ -135,7 +135,7 @@ void Network::accept() {
             c->address = address;
             ++perAddress_[address];
             connections_[c->id] = c;
-            if (zone_) zone_->onConnect(c->id);
+            if (zone_) zone_->onConnect(c->id, address);
             read(c);
         }
         if (perAddress_[address] == 0) perAddress_.erase(address);
@@ -274,6 +274,7 @@ void Network::deliver(SessionId session, const net::Message& message) {
     if (!net::encodeFrame(message, frame, &error, limits)) {
         logs_.log("encode " + message.command, "cannot encode " + escapeForLog(message.command) + " for " +
                                                    sessionName(session) + ": " + error);
+        if (auto notice = undeliverableNotice(message)) deliver(session, *notice);
         return;
     }
     if (c->pendingBytes + frame.size() > settings_.maxPendingBytes) {

@@ -173,7 +173,8 @@ void readFriendships(const json& root, Settings& s) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& e : *pairs) {
         if (!e.is_array() || e.size() != 2 || !e[0].is_string() || !e[1].is_string() || e[0] == e[1]) {
-            std::cerr << "king-server: settings: a test friendship that is not two different ids is skipped\n";
+            std::cerr
+                << "king-server: settings: a test friendship that is not two different ids is skipped\n";
             continue;
         }
         out.emplace_back(e[0].get<std::string>(), e[1].get<std::string>());
@@ -328,6 +329,9 @@ void applyJson(const json& root, Settings& s) {
     read(root, "acceptBackoffSeconds", s.acceptBackoffSeconds, 0.01, 60.0);
     read(root, "logIntervalSeconds", s.logIntervalSeconds, 0.1, 3600.0);
     read(root, "roomsPerTickSlice", s.roomsPerTickSlice, 1, 100000);
+    read(root, "guestsPerMinute", s.guestsPerMinute, 0.01, 10'000'000.0);
+    read(root, "guestBurst", s.guestBurst, 1, 10'000'000);
+    read(root, "mailboxMaxMessages", s.mailboxMaxMessages, 10, 100000);
     read(root, "httpMaxConnections", s.httpMaxConnections, 1, 100000);
     read(root, "httpMaxConnectionsPerAddress", s.httpMaxConnectionsPerAddress, 1, 100000);
     read(root, "httpHeaderSeconds", s.httpHeaderSeconds, 0.05, 600.0);
@@ -340,6 +344,7 @@ void applyJson(const json& root, Settings& s) {
     read(root, "httpsKeyFile", s.httpsKeyFile);
     read(root, "analyticsAppKey", s.analyticsAppKey);
     read(root, "analyticsMaxEvents", s.analyticsMaxEvents, 100, 100'000'000);
+    readSize(root, "analyticsMaxBytes", s.analyticsMaxBytes, 64 * 1024, std::size_t{1} << 40);
 
     if (int sum = std::accumulate(s.tournament.payoutPercents.begin(), s.tournament.payoutPercents.end(), 0);
         sum > 100) {
@@ -370,10 +375,10 @@ Settings Settings::defaults() {
                         {"test-token-layla", "100004", "Layla Haddad", ""}};
     s.testFriendships = {{"100001", "100002"}, {"100001", "100003"}, {"100003", "100004"}};
     // The gift catalogue's prices, ids 1 to 49 in order; the login reply hands them to the app.
-    const int giftPrices[] = {50,    75,    75,    100,   75,     75,     50,    75,    50,    75,
-                              75,    100,   75,    75,    50,     25,     250,   250,   250,   250,
-                              250,   250,   250,   250,   1500,   2000,   3000,  3000,  3500,  4000,
-                              1000,  500,   3000,  5000,  1500,   4000,   5000,  15000, 25000, 10000,
+    const int giftPrices[] = {50,    75,    75,    100,   75,     75,     50,     75,     50,    75,
+                              75,    100,   75,    75,    50,     25,     250,    250,    250,   250,
+                              250,   250,   250,   250,   1500,   2000,   3000,   3000,   3500,  4000,
+                              1000,  500,   3000,  5000,  1500,   4000,   5000,   15000,  25000, 10000,
                               35000, 50000, 75000, 75000, 150000, 100000, 100000, 100000, 100000};
     for (int i = 0; i < 49; ++i) s.giftPrices.push_back({i + 1, giftPrices[i]});
     s.scratch.prizes = {100, 200, 300, 500, 750, 1000, 2500, 5000};

@@ -101,7 +101,7 @@ constexpr int kSchemaVersion = 1;
 constexpr const char* kAccountColumns =
     "id, user_name, guest, fb_id, fb_name, fb_avatar, money, experience, level, next_gift_at, "
     "next_minigame_at, minigame_type, fb_link_reward_paid, pending_fb_link_reward, tournament_reward, "
-    "created_at, last_login_at";
+    "created_at, last_login_at, stake";
 }  // namespace
 
 Storage::Storage(const std::string& path) {
@@ -262,6 +262,7 @@ void Storage::transaction(const std::function<void()>& fn) {
         if (transactionDepth_ > 0) --transactionDepth_;
         ++generation_;
         errorReportBytes_ = -1;  // a rolled-back insert must not stay counted
+        analyticsBytes_ = -1;
         char* err = nullptr;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &err);
         sqlite3_free(err);
@@ -288,6 +289,7 @@ Account Storage::readAccount(Statement& st) {
     a.tournamentReward = st.integer(14);
     a.createdAt = st.int64(15);
     a.lastLoginAt = st.int64(16);
+    a.stake = st.integer(17);
     return a;
 }
 
@@ -357,6 +359,17 @@ void Storage::updateAccount(const Account& a) {
     });
 }
 
+void Storage::setStake(int accountId, int stake) {
+    transaction([&] {
+        Statement st(*this, "UPDATE accounts SET stake = ? WHERE id = ?");
+        st.bind(1, stake).bind(2, accountId).run();
+    });
+}
+
+void Storage::releaseAllStakes() {
+    transaction([&] { Statement(*this, "UPDATE accounts SET stake = 0 WHERE stake <> 0").run(); });
+}
+
 void Storage::addFriendship(int a, int b) {
     if (a == b) return;
     transaction([&] {
@@ -423,6 +436,22 @@ int Storage::unreadMailCount(int accountId) {
     Statement st(*this, "SELECT COUNT(*) FROM mail WHERE account_id = ? AND read = 0");
     st.bind(1, accountId);
     return st.step() ? st.integer(0) : 0;
+}
+
+int Storage::mailCount(int accountId) {
+    Statement st(*this, "SELECT COUNT(*) FROM mail WHERE account_id = ?");
+    st.bind(1, accountId);
+    return st.step() ? st.integer(0) : 0;
+}
+
+std::optional<MailRow> Storage::oldestMail(int accountId) {
+    Statement st(
+        *this,
+        "SELECT id, type, sender_id, time_sent, data, read FROM mail WHERE account_id = ? ORDER BY id "
+        "LIMIT 1");
+    st.bind(1, accountId);
+    if (!st.step()) return std::nullopt;
+    return MailRow{st.integer(0), st.integer(1), st.integer(2), st.int64(3), st.text(4), st.boolean(5)};
 }
 
 void Storage::addItem(int accountId, const std::string& itemId) {
@@ -578,13 +607,20 @@ void Storage::setAdRewardsPaid(int accountId, std::int64_t day, int paid) {
 
 void Storage::createRankingSchema() {
     transaction([&] {
-        bool hasVictories = false;
-        Statement cols(*this, "PRAGMA table_info(accounts)");
-        while (cols.step()) hasVictories = hasVictories || cols.text(1) == "victories";
+        bool hasVictories = false, hasStake = false;
+        {
+            Statement cols(*this, "PRAGMA table_info(accounts)");
+            while (cols.step()) {
+                hasVictories = hasVictories || cols.text(1) == "victories";
+                hasStake = hasStake || cols.text(1) == "stake";
+            }
+        }
         if (!hasVictories)
             exec(
                 "ALTER TABLE accounts ADD COLUMN victories INTEGER NOT NULL DEFAULT 0 CHECK (victories >= "
                 "0)");
+        if (!hasStake)
+            exec("ALTER TABLE accounts ADD COLUMN stake INTEGER NOT NULL DEFAULT 0 CHECK (stake >= 0)");
         // Each ranking reads its stretch and counts the rows ahead of a player along one index.
         exec(R"sql(
 CREATE INDEX IF NOT EXISTS accounts_by_money ON accounts(money DESC, id);
@@ -722,9 +758,17 @@ int Storage::errorReportCount() {
     return st.step() ? st.integer(0) : 0;
 }
 
+namespace {
+// What one stored event weighs: the texts it carries.
+constexpr const char* kAnalyticsRowBytes =
+    "length(CAST(app_key AS BLOB)) + length(CAST(device_id AS BLOB)) + length(CAST(app_version AS BLOB)) + "
+    "length(CAST(event AS BLOB)) + length(CAST(segmentation AS BLOB))";
+}  // namespace
+
 // Analytics events: a batch goes in whole or not at all, and the oldest events make room.
 void Storage::addAnalyticsEvents(std::int64_t now, const std::vector<AnalyticsEvent>& events) {
     transaction([&] {
+        std::int64_t total = analyticsBytes();
         for (const auto& e : events) {
             Statement st(*this,
                          "INSERT INTO analytics_events(received_at, app_key, device_id, app_version, event, "
@@ -737,11 +781,43 @@ void Storage::addAnalyticsEvents(std::int64_t now, const std::vector<AnalyticsEv
                 .bind(6, e.count)
                 .bind(7, e.segmentation)
                 .run();
+            total += static_cast<std::int64_t>(e.appKey.size() + e.deviceId.size() + e.appVersion.size() +
+                                               e.event.size() + e.segmentation.size());
         }
+        const auto keep = static_cast<std::int64_t>(analyticsEventLimit_);
+        Statement over(*this,
+                       (std::string("SELECT COALESCE(SUM(") + kAnalyticsRowBytes +
+                        "), 0) FROM analytics_events WHERE id <= (SELECT MAX(id) FROM analytics_events) - ?")
+                           .c_str());
+        over.bind(1, keep);
+        if (over.step()) total -= over.int64(0);
         Statement trim(*this,
                        "DELETE FROM analytics_events WHERE id <= (SELECT MAX(id) FROM analytics_events) - ?");
-        trim.bind(1, static_cast<std::int64_t>(analyticsEventLimit_)).run();
+        trim.bind(1, keep).run();
+        // A count alone would let events of the largest kind fill the disk: their texts are
+        // bounded together too, the oldest going first.
+        while (total > static_cast<std::int64_t>(analyticsByteLimit_)) {
+            Statement oldest(*this, (std::string("SELECT id, ") + kAnalyticsRowBytes +
+                                     " FROM analytics_events ORDER BY id LIMIT 1")
+                                        .c_str());
+            if (!oldest.step()) break;
+            const std::int64_t id = oldest.int64(0), bytes = oldest.int64(1);
+            Statement del(*this, "DELETE FROM analytics_events WHERE id = ?");
+            del.bind(1, id).run();
+            total -= bytes;
+        }
+        analyticsBytes_ = total;
     });
+}
+
+std::int64_t Storage::analyticsBytes() {
+    if (analyticsBytes_ < 0) {
+        Statement st(
+            *this, (std::string("SELECT COALESCE(SUM(") + kAnalyticsRowBytes + "), 0) FROM analytics_events")
+                       .c_str());
+        analyticsBytes_ = st.step() ? st.int64(0) : 0;
+    }
+    return analyticsBytes_;
 }
 
 std::vector<AnalyticsEvent> Storage::analyticsEvents() {
@@ -793,8 +869,8 @@ std::vector<GraphPost> Storage::graphPosts() {
 // --- mail and deeds -----------------------------------------------------------------------------
 
 std::optional<MailRow> Storage::mailMessage(int accountId, int messageId) {
-    Statement st(*this,
-                 "SELECT id, type, sender_id, time_sent, data, read FROM mail WHERE id = ? AND account_id = ?");
+    Statement st(
+        *this, "SELECT id, type, sender_id, time_sent, data, read FROM mail WHERE id = ? AND account_id = ?");
     st.bind(1, messageId).bind(2, accountId);
     if (!st.step()) return std::nullopt;
     return MailRow{st.integer(0), st.integer(1), st.integer(2), st.int64(3), st.text(4), st.boolean(5)};
@@ -830,9 +906,10 @@ bool Storage::markAdminMessageSent(int accountId, const std::string& key) {
 bool Storage::claimDeed(int accountId, int userDeedId) {
     bool claimed = false;
     transaction([&] {
-        Statement st(*this,
-                     "UPDATE deeds SET reward_claimed = 1 WHERE rowid = ? AND account_id = ? AND complete = 1 "
-                     "AND reward_claimed = 0");
+        Statement st(
+            *this,
+            "UPDATE deeds SET reward_claimed = 1 WHERE rowid = ? AND account_id = ? AND complete = 1 "
+            "AND reward_claimed = 0");
         st.bind(1, userDeedId).bind(2, accountId).run();
         claimed = sqlite3_changes(db_) == 1;
     });

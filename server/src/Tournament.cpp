@@ -68,7 +68,7 @@ std::string TournamentBook::signUp(int accountId, std::int64_t now) {
             error = "T_AlreadySignedUp";
             return;
         }
-        if (acc->money < settings_.fee) {
+        if (acc->spendable() < settings_.fee) {
             error = errors::kInsufficientFunds;
             return;
         }

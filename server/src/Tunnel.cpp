@@ -29,6 +29,7 @@ public:
         std::string error;
         if (!net::encodeFrame(message, frame, &error, limits_)) {
             log("cannot encode " + message.command + " for session " + std::to_string(id_) + ": " + error);
+            if (auto notice = undeliverableNotice(message)) deliver(*notice);
             return;
         }
         queuedBytes_ += frame.size();
@@ -149,7 +150,7 @@ std::pair<int, std::string> Tunnel::open(const std::string& address) {
     std::string token = randomHexId();
     auto session = std::make_shared<Session>(*this, token, address, limits);
     sessions_[token] = session;
-    session->id_ = network_.openLink(session);
+    session->id_ = network_.openLink(session, address);
     log("session " + std::to_string(session->id_) + ": tunnel opened");
     return {200, token};
 }

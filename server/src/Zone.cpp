@@ -99,6 +99,12 @@ Zone::Zone(const Settings& settings, Storage& storage, Clock clock, Random& rand
             [this](int a, int coins) { return creditCoins(a, coins); }, [this] { return accounts_.now(); }),
       logs_(settings.logIntervalSeconds) {
     mail_.onFriendship([this](int a, int b) { announceFriendship(a, b); });
+    // Stakes belong to matches, and no match outlives the process that ran it.
+    try {
+        storage_.releaseAllStakes();
+    } catch (const StorageError& e) {
+        log(std::string("stakes of an earlier run not released: ") + e.what());
+    }
 }
 
 bool TokenBucket::take(double perSecond, int burst, std::chrono::steady_clock::time_point now) {
@@ -135,9 +141,10 @@ SessionId Zone::sessionOfAccount(int accountId) const {
     return it == accountSessions_.end() ? kNoSession : it->second;
 }
 
-void Zone::onConnect(SessionId session) {
+void Zone::onConnect(SessionId session, const std::string& address) {
     Session s;
     s.id = session;
+    s.address = address;
     sessions_[session] = s;
 }
 
@@ -165,6 +172,22 @@ void Zone::pushError(SessionId session, const std::string& text) {
 
 void Zone::warn(const Session& s, const std::string& what, const std::string& line) {
     logs_.log(std::to_string(s.id) + ":" + what, "session " + std::to_string(s.id) + ": " + line);
+}
+
+bool Zone::admitNewGuest(Session& s) {
+    // Every guest brings free coins: one connection makes one, and an address a few a minute.
+    if (s.madeAccount) {
+        warn(s, "guests", "asked for a second new account; refused");
+        return false;
+    }
+    if (!newGuests_[s.address].take(settings_.guestsPerMinute / 60.0, settings_.guestBurst,
+                                    std::chrono::steady_clock::now())) {
+        logs_.log("guests " + s.address,
+                  "new guests from " + escapeForLog(s.address) + " over their rate; refused");
+        return false;
+    }
+    s.madeAccount = true;
+    return true;
 }
 
 bool Zone::withinRate(Session& s, const net::Message& m) {
@@ -253,6 +276,7 @@ void Zone::handleLogin(Session& s, const net::Message& m) {
     }
     if (s.loggedIn) endLogin(s, false);
 
+    req.admitNewGuest = [this, &s] { return admitNewGuest(s); };
     LoginOutcome out = accounts_.login(req);
     if (!out.ok) {
         // Never log the token or the device id: they are credentials.
@@ -551,8 +575,9 @@ void Zone::startGame(Session& s, const net::ServerObject& params) {
         pushError(s.id, errors::kAlreadyInGame);
         return;
     }
-    auto acc = storage_.accountById(s.accountId);
-    if (!acc || acc->money < tier->entryFee) {
+    // The fee is held as the player is seated and charged when the match is settled; until then
+    // nothing else may spend it.
+    if (!accounts_.reserveStake(s.accountId, tier->entryFee)) {
         pushError(s.id, errors::kInsufficientFunds);
         return;
     }
@@ -564,7 +589,7 @@ void Zone::startGame(Session& s, const net::ServerObject& params) {
         }
     }
     if (!room) room = makeRoom(*tierParam);
-    seatInRoom(s, *room);
+    if (!seatInRoom(s, *room)) accounts_.releaseStake(s.accountId);
 }
 
 Room* Zone::makeRoom(int tier) {
@@ -714,6 +739,8 @@ void Zone::leaveRoom(Session& s, bool notifyClient) {
     int id = s.roomId;
     s.roomId = -1;
     if (auto it = rooms_.find(id); it != rooms_.end()) it->second->leave(s.id);
+    // A fee still held after the room is done with the player was for a match it did not play.
+    accounts_.releaseStake(s.accountId);
     if (notifyClient) {
         net::Message m;
         m.kind = net::MessageKind::RoomLeft;
@@ -743,7 +770,16 @@ void Zone::tick(double seconds) {
 }
 
 int Zone::tickRooms(double seconds, int fromRoom, int maxRooms) {
-    if (fromRoom <= 0) logs_.prune();
+    if (fromRoom <= 0) {
+        logs_.prune();
+        // An address whose allowance has filled up again needs no entry of its own.
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(newGuests_, [&](const auto& e) {
+            return e.second.tokens + settings_.guestsPerMinute / 60.0 *
+                                         std::chrono::duration<double>(now - e.second.last).count() >=
+                   settings_.guestBurst;
+        });
+    }
     // Ids first: a room's tick may make or end rooms.
     std::vector<int> ids;
     auto it = rooms_.lower_bound(fromRoom);
@@ -849,8 +885,25 @@ void Zone::matchFinished(int accountId, int tier, bool won) {
     }
 }
 
+void Zone::dismiss(SessionId session, const std::string& error) {
+    Session* s = find(session);
+    if (!s || s->roomId < 0) return;
+    const int id = s->roomId;
+    s->roomId = -1;
+    accounts_.releaseStake(s->accountId);
+    pushError(session, error);
+    net::Message m;
+    m.kind = net::MessageKind::RoomLeft;
+    m.roomId = id;
+    transport_.deliver(session, m);
+}
+
+void Zone::warn(SessionId session, const std::string& what, const std::string& line) {
+    if (const Session* s = find(session)) warn(*s, what, line);
+}
+
 std::optional<AccountTotals> Zone::applyRewards(int accountId, int moneyDelta, int experienceDelta) {
-    auto r = accounts_.applyRewards(accountId, moneyDelta, experienceDelta);
+    auto r = accounts_.applyRewards(accountId, moneyDelta, experienceDelta, true);
     if (!r) return std::nullopt;
     if (r->levelsGained > 0) pushLevelUp(accountId, *r);
     deeds_.reach(accountId, DeedKind::Coins, r->money);

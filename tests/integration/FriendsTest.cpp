@@ -167,8 +167,8 @@ TEST_F(FriendsTest, AGiftCostsTheSenderItsPriceAndLandsInTheRecipientsMail) {
         const char* error;
     };
     for (const Refusal& r : {Refusal{50, ayseId, "T_UnknownGift"}, Refusal{0, ayseId, "T_UnknownGift"},
-                             Refusal{45, ayseId, "T_InsufficientFunds"},
-                             Refusal{1, 999999, "T_UnknownPlayer"}, Refusal{1, mehmetId, "T_GiftToSelf"}}) {
+                             Refusal{45, ayseId, "T_InsufficientFunds"}, Refusal{1, 999999, "T_BadRequest"},
+                             Refusal{1, mehmetId, "T_BadRequest"}}) {
         ServerObject q;
         q.putInt("giftId", r.giftId);
         q.putInt("recipientDbId", r.recipient);

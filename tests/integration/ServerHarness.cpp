@@ -210,19 +210,22 @@ bool TestClient::closedByServer(std::chrono::milliseconds wait) {
 }
 
 int storedMoney(const ServerProcess& server, int accountId) {
+    return static_cast<int>(storedNumber(server, "SELECT money FROM accounts WHERE id = ?", accountId));
+}
+
+std::int64_t storedNumber(const ServerProcess& server, const std::string& sql, std::int64_t param) {
     sqlite3* db = nullptr;
-    int money = -1;
+    std::int64_t value = -1;
     if (sqlite3_open_v2(server.databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT money FROM accounts WHERE id = ?", -1, &st, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_bind_int(st, 1, accountId);
-            if (sqlite3_step(st) == SQLITE_ROW) money = sqlite3_column_int(st, 0);
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+            if (sqlite3_bind_parameter_count(st) > 0) sqlite3_bind_int64(st, 1, param);
+            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
         }
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
-    return money;
+    return value;
 }
 
 }  // namespace itest

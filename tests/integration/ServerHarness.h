@@ -93,6 +93,9 @@ private:
 
 // Money as the server stores it, read from its database; -1 when the account is not there.
 int storedMoney(const ServerProcess& server, int accountId);
+// The first column of the first row of a query with one integer parameter (for instance
+// "SELECT stake FROM accounts WHERE id = ?"); -1 when there is no row.
+std::int64_t storedNumber(const ServerProcess& server, const std::string& sql, std::int64_t param = 0);
 
 // A server started with the given settings (JSON written to a file of its own).
 struct LimitedServer {

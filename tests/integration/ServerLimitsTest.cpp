@@ -155,12 +155,12 @@ TEST(ServerLimitsTest, AnAcceptLoopOutOfDescriptorsBacksOff) {
     std::vector<std::unique_ptr<TestClient>> clients;
     for (int i = 0; i < 16; ++i) clients.push_back(std::make_unique<TestClient>(server->port()));
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (countLines(server->log(), "accept failed") == 0 &&
-           std::chrono::steady_clock::now() < deadline)
+    while (countLines(server->log(), "accept failed") == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(1500ms);  // several more paused attempts, still one line
     EXPECT_EQ(countLines(server->log(), "accept failed"), 1u)
-        << "limit " << limit << ", held:" << heldNames << "\n" << server->log();
+        << "limit " << limit << ", held:" << heldNames << "\n"
+        << server->log();
     ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, &roomy, nullptr), 0);
     EXPECT_TRUE(clients.back()->login()) << "a waiting connection is taken once descriptors are free\n"
                                          << server->log();
@@ -360,6 +360,88 @@ TEST(ServerLimitsTest, TheHttpFrontBoundsSlowPeersConnectionsReportsAndTheirStor
     sqlite3_close(db);
     EXPECT_EQ(kept, "bc");
     EXPECT_LE(bytes, 65536);
+}
+
+TEST(ServerLimitsTest, StoredAnalyticsAreBoundedInBytes) {
+    LimitedServer server(R"({"analyticsMaxBytes": 131072, "httpReportsPerMinute": 1000})");
+    // Events of the largest kind: 32 properties of 512 bytes, three to a batch (64 KiB a body).
+    std::string segmentation = "{";
+    for (int p = 0; p < 32; ++p)
+        segmentation += (p ? ",\"p" : "\"p") + std::to_string(p) + "\":\"" + std::string(512, 'v') + "\"";
+    segmentation += "}";
+    for (int batch = 0; batch < 8; ++batch) {
+        std::string events = "[";
+        for (int e = 0; e < 3; ++e)
+            events += std::string(e ? "," : "") + R"({"key":"b)" + std::to_string(batch) +
+                      R"(","segmentation":)" + segmentation + "}";
+        const std::string body =
+            R"({"app_key":")" + std::string(40, 'a') + R"(","device_id":"dev","events":)" + events + "]}";
+        ASSERT_EQ(http(server->httpPort(), post("/analytics/events", body)).rfind("HTTP/1.1 200", 0), 0u)
+            << batch;
+    }
+    const auto bytes = itest::storedNumber(
+        *server,
+        "SELECT SUM(length(segmentation) + length(event) + length(device_id) + length(app_key)) FROM "
+        "analytics_events");
+    EXPECT_LE(bytes, 131072);
+    EXPECT_GT(bytes, 131072 - 3 * 17000) << "only as many as needed went";
+    EXPECT_EQ(itest::storedNumber(*server, "SELECT COUNT(*) FROM analytics_events WHERE event = 'b7'"), 3)
+        << "the newest are kept";
+}
+
+// What a member sends its room and the room refuses is logged as the zone's own warnings are: once
+// per interval and peer, the repeats counted.
+TEST(ServerLimitsTest, RoomWarningsAreWrittenOncePerInterval) {
+    LimitedServer server(R"({"commandsPerSecond": 1000, "commandBurst": 1000})");
+    TestClient c(server->port());
+    ASSERT_TRUE(c.login());
+    c.zone("START_GAME_REQ", net::ServerObject{}.putInt("tier", 0));
+    auto joined = c.waitFor(MessageKind::RoomJoined);
+    ASSERT_TRUE(joined);
+    for (int i = 0; i < 100; ++i) {
+        c.room(*joined->roomId, "NO_SUCH_ROOM_COMMAND");
+        c.room(*joined->roomId, "PLAY_CARD");
+        c.room(*joined->roomId, "SELECT_CONTRACT");
+    }
+    ASSERT_TRUE(answers(c));
+    const std::string log = server->log();
+    EXPECT_EQ(countLines(log, "NO_SUCH_ROOM_COMMAND"), 1u) << log;
+    EXPECT_EQ(countLines(log, "without a valid"), 1u) << log;
+}
+
+// Every guest brings free coins: an address makes `guestBurst` at once and `guestsPerMinute`
+// after, and one connection makes one account, however often it logs in.
+TEST(ServerLimitsTest, NewGuestsHaveARatePerAddressAndOneAccountPerConnection) {
+    LimitedServer server(R"({"guestBurst": 3, "guestsPerMinute": 0.01})");
+    std::vector<std::unique_ptr<TestClient>> clients;
+    std::string deviceId;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<TestClient>(server->port()));
+        auto data = clients.back()->login();
+        ASSERT_TRUE(data) << i;
+        deviceId = data->getUtfString("deviceId");
+    }
+    auto refused = [](TestClient& c, const std::string& id) {
+        net::Message m;
+        m.kind = MessageKind::Login;
+        m.command = "King";
+        net::ServerObject p;
+        if (!id.empty()) p.putUtfString("deviceId", id);
+        m.params.putObject("params", p);
+        c.send(m);
+        auto e = c.waitFor(MessageKind::LoginError);
+        return e && e->params.getUtfString("message").find("Too many new players") != std::string::npos;
+    };
+    TestClient fourth(server->port());
+    EXPECT_TRUE(refused(fourth, "")) << "over the address's rate";
+    EXPECT_TRUE(refused(fourth, std::string(32, 'e')))
+        << "a device id the server does not know is a new guest too";
+    EXPECT_TRUE(fourth.login(deviceId)) << "a guest that exists is no new account";
+    // The first connection logs out and asks for another new guest: refused, whatever the rate.
+    clients[0]->send(net::Message{MessageKind::Logout, "", std::nullopt, {}});
+    ASSERT_TRUE(clients[0]->waitFor(MessageKind::LogoutOk));
+    EXPECT_TRUE(refused(*clients[0], ""));
+    EXPECT_EQ(itest::storedNumber(*server, "SELECT COUNT(*) FROM accounts"), 3);
 }
 
 // A guest that plays mini-games and remembers what every answer told it.

@@ -434,14 +434,15 @@ TEST_F(ServerTest, PingIsAnsweredAndLogoutKeepsTheConnection) {
     TestClient c(server.port());
     c.send(net::Message{MessageKind::Ping, "", std::nullopt, {}});
     EXPECT_TRUE(c.waitFor(MessageKind::Pong));
-    ASSERT_TRUE(c.login());
+    auto first = c.login();
+    ASSERT_TRUE(first);
     c.send(net::Message{MessageKind::Logout, "", std::nullopt, {}});
     EXPECT_TRUE(c.waitFor(MessageKind::LogoutOk));
     c.zone("GET_GIFT_REQ");
     auto err = c.reply("ERROR");
     ASSERT_TRUE(err);
     EXPECT_EQ(err->params.getUtfString("error"), "T_NotLoggedIn");
-    EXPECT_TRUE(c.login());
+    EXPECT_TRUE(c.login(first->getUtfString("deviceId")));
 }
 
 TEST_F(ServerTest, ErrorReportsArePostedOverHttpAndStored) {

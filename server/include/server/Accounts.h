@@ -24,6 +24,9 @@ struct LoginRequest {
     std::string fbToken;
     std::string deviceId;
     std::string clientVer;
+    // Asked just before the login would make a new guest; false refuses the login instead
+    // ("T_TooManyRequests"). Unset: any number may be made.
+    std::function<bool()> admitNewGuest{};
 };
 
 struct LoginOutcome {
@@ -77,6 +80,7 @@ inline constexpr const char* kAlreadyInGame = "T_AlreadyInGame";
 inline constexpr const char* kNotInRoom = "T_NotInRoom";
 inline constexpr const char* kServerError = "T_ServerError";
 inline constexpr const char* kUnknownCommand = "T_UnknownCommand";
+inline constexpr const char* kTooManyRequests = "T_TooManyRequests";
 }  // namespace errors
 
 bool isDeviceId(const std::string& text);  // 32 lower- or upper-case hex characters
@@ -93,7 +97,14 @@ public:
     LoginOutcome login(const LoginRequest& request);
     GiftOutcome collectGift(int accountId);
     MiniGamePlay playMiniGame(int accountId, MiniGame game);
-    std::optional<RewardOutcome> applyRewards(int accountId, int moneyDelta, int experienceDelta);
+    // Adds the deltas in one transaction; a debit larger than the coins held is refused whole
+    // (logged), never cut to 0. With endStake the account's stake goes in the same transaction.
+    std::optional<RewardOutcome> applyRewards(int accountId, int moneyDelta, int experienceDelta,
+                                              bool endStake = false);
+    // Holds `fee` of the account's coins for the match it is seated for; false (nothing held)
+    // when it has fewer spendable coins.
+    bool reserveStake(int accountId, int fee);
+    void releaseStake(int accountId);
 
     LevelBand bandOf(const Account& a) const { return levels_.bandFor(a.experience); }
     std::int64_t now() const { return clock_(); }

@@ -12,8 +12,6 @@ inline constexpr int kGiftMailType = 130;
 
 namespace errors {
 inline constexpr const char* kUnknownGift = "T_UnknownGift";
-inline constexpr const char* kGiftToSelf = "T_GiftToSelf";
-inline constexpr const char* kUnknownPlayer = "T_UnknownPlayer";
 inline constexpr const char* kFriendNotOnline = "T_FriendNotOnline";
 inline constexpr const char* kNoSuchChallenge = "T_NoSuchChallenge";
 }  // namespace errors

@@ -47,6 +47,10 @@ public:
 
     // A new message in a box; the owner, when logged in, is told with "MAIL_NOTIF".
     int post(int accountId, int type, int senderId, const std::string& data);
+    // The same without the push (inside a caller's transaction). A box holds at most
+    // `mailboxMaxMessages`: a new message pushes out the oldest, and an unclaimed gift among
+    // them is paid to the owner as it goes.
+    int store(int accountId, int type, int senderId, const std::string& data);
 
     // The coins a gift message of the account pays, credited once; 0 for an unknown, foreign or
     // claimed message.

@@ -54,7 +54,8 @@ public:
     // Sessions that do not come through the socket listener (the HTTP tunnel) join here: the zone
     // sees them as sessions like any other. `received` feeds it what such a link read, and
     // `linkEnded` reports the end (the zone hears of it later, never inside the call).
-    SessionId openLink(std::shared_ptr<SessionLink> link);
+    // `address` is the peer's, as the zone counts new guests by it.
+    SessionId openLink(std::shared_ptr<SessionLink> link, const std::string& address = "");
     void received(SessionId session, const net::Message& message);
     // An empty reason: the link has said why already.
     void linkEnded(SessionId session, const std::string& reason);

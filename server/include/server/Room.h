@@ -54,11 +54,33 @@ public:
     // Sends a room-level reply or push to one session; a session that is gone is skipped.
     virtual void send(SessionId to, const std::string& command, const net::ServerObject& params) = 0;
     virtual std::optional<MemberInfo> memberInfo(SessionId session) const = 0;
-    // Adds the deltas (either may be negative) to one account in one transaction and returns the
-    // new figures; money never goes below 0. A level crossed on the way pays its level-up coins
-    // in the same transaction and the account's session, if any, gets a "LEVEL_UP" push.
-    // Empty when the account does not exist or storage failed (logged).
+    // Settles one account's match: adds the deltas (either may be negative) in one transaction,
+    // which also ends the stake held for that match, and returns the new figures. A debit larger
+    // than the coins held is refused whole (logged), never cut to 0. A level crossed on the way
+    // pays its level-up coins in the same transaction and the account's session, if any, gets a
+    // "LEVEL_UP" push. Empty when refused, the account does not exist or storage failed (logged).
     virtual std::optional<AccountTotals> applyRewards(int accountId, int moneyDelta, int experienceDelta) = 0;
+    // Holds the entry fee of the next match of a seated member, as the seating did for its first:
+    // until that match is settled nothing else may spend those coins. False when the account
+    // cannot cover it; the room then gives the seat up with dismiss.
+    virtual bool reserveStake(int accountId, int fee) {
+        (void)accountId;
+        (void)fee;
+        return true;
+    }
+    // Takes a member out of the room from the zone's side: the session is told `error` and that it
+    // left. The room has already freed the seat itself; the zone calls no room method from here.
+    virtual void dismiss(SessionId session, const std::string& error) {
+        (void)session;
+        (void)error;
+    }
+    // A warning about what a member sent, written at most once per interval per member and
+    // `what`, as every warning about a peer.
+    virtual void warn(SessionId session, const std::string& what, const std::string& line) {
+        (void)session;
+        (void)what;
+        (void)line;
+    }
     virtual const Settings& settings() const = 0;
     // A human player finished a match in a room of this tier, as its winner or not: the rankings'
     // victories and the tournament's scores count it.

@@ -3,6 +3,7 @@
 // which kind it is.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "net/Codec.h"
@@ -18,5 +19,16 @@ public:
     // Network::linkEnded, never from inside this call.
     virtual void close(const std::string& reason) = 0;
 };
+
+// What goes out instead of a message that cannot be framed (too large for a frame): a client that
+// waits for a reply is told it failed, never left waiting. Empty for an "ERROR" itself.
+inline std::optional<net::Message> undeliverableNotice(const net::Message& message) {
+    if (message.command == "ERROR") return std::nullopt;
+    net::Message notice;
+    notice.kind = net::MessageKind::Response;
+    notice.command = "ERROR";
+    notice.params.putUtfString("error", "T_ServerError");
+    return notice;
+}
 
 }  // namespace server

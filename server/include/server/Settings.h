@@ -167,10 +167,10 @@ struct Settings {
     int maxConnections = 4096;
     int maxConnectionsPerAddress = 256;
     std::size_t preLoginMaxFrameBytes = 16 * 1024;
-    double frameTimeoutSeconds = 10;                // a frame once started must be complete within this
-    double loginTimeoutSeconds = 20;                // a connection that has not logged in by then is closed
-    std::size_t maxPendingBytes = 8u << 20;         // output waiting for one slow reader
-    std::size_t maxPendingBytesTotal = 256u << 20;  // output waiting for all of them
+    double frameTimeoutSeconds = 10;                 // a frame once started must be complete within this
+    double loginTimeoutSeconds = 20;                 // a connection that has not logged in by then is closed
+    std::size_t maxPendingBytes = 8u << 20;          // output waiting for one slow reader
+    std::size_t maxPendingBytesTotal = 256u << 20;   // output waiting for all of them
     std::size_t maxBufferedInputTotal = 256u << 20;  // unfinished frames of all of them
     // Token buckets per session: a steady rate and the burst allowed above it.
     double chatPerSecond = 1;
@@ -180,6 +180,12 @@ struct Settings {
     double acceptBackoffSeconds = 1;  // pause of an accept loop that ran out of descriptors
     double logIntervalSeconds = 10;   // repeats of one warning within this are counted, not logged
     int roomsPerTickSlice = 64;       // rooms ticked in one go before other work may run
+    // New guest accounts per address: a steady rate and the burst above it. Every guest brings
+    // free coins, so an address may not make them without end; tests and load runs raise both.
+    double guestsPerMinute = 2;
+    int guestBurst = 30;
+    // Messages one mailbox keeps; a new one pushes out the oldest (an unclaimed gift is paid first).
+    int mailboxMaxMessages = 200;
 
     // The HTTP listener.
     int httpMaxConnections = 1024;
@@ -199,6 +205,7 @@ struct Settings {
     // events are kept (oldest go first).
     std::string analyticsAppKey;
     int analyticsMaxEvents = 100000;
+    std::size_t analyticsMaxBytes = 64u << 20;  // stored event texts in all; oldest go first
 
     static Settings defaults();
     // Reads a JSON file over the defaults. A missing or unreadable file is an error (thrown as

@@ -38,6 +38,10 @@ struct Account {
     int tournamentReward = 0;
     std::int64_t createdAt = 0;
     std::int64_t lastLoginAt = 0;
+    // The entry fee held for the match the account is seated in: coins that no gift, paid game or
+    // sign-up may spend until that match ends. Written only by setStake.
+    int stake = 0;
+    int spendable() const { return money > stake ? money - stake : 0; }
 };
 
 struct FriendRow {
@@ -128,8 +132,11 @@ public:
     std::optional<Account> accountByFbId(const std::string& fbId);
     // New account: its user name "Player" + id is given here and never changes.
     Account createAccount(const std::string& deviceHash, bool guest, int money, std::int64_t now);
-    // Writes every mutable field of the account (not id, user name, creation time).
+    // Writes every mutable field of the account (not id, user name, creation time, stake).
     void updateAccount(const Account& account);
+    void setStake(int accountId, int stake);
+    // No match outlives the process: the stakes of an earlier run are released at start.
+    void releaseAllStakes();
 
     void addFriendship(int a, int b);  // both directions
     std::vector<FriendRow> friendsOf(int accountId);
@@ -139,6 +146,8 @@ public:
     int addMail(int accountId, int type, int senderId, std::int64_t now, const std::string& data);
     std::vector<MailRow> mailOf(int accountId);
     int unreadMailCount(int accountId);
+    int mailCount(int accountId);
+    std::optional<MailRow> oldestMail(int accountId);
 
     void addItem(int accountId, const std::string& itemId);
     // Store purchases seen, keyed by store and purchase id: the account that first sent each.
@@ -161,10 +170,13 @@ public:
     std::int64_t errorReportBytes();
     void setErrorReportLimit(std::size_t bytes) { errorReportLimit_ = bytes; }
 
-    // Analytics events as the app posted them; at most the limit's newest are kept.
+    // Analytics events as the app posted them; at most the limits' newest are kept, by count and
+    // by the bytes of their texts together.
     void addAnalyticsEvents(std::int64_t now, const std::vector<AnalyticsEvent>& events);
     std::vector<AnalyticsEvent> analyticsEvents();
     void setAnalyticsEventLimit(std::size_t events) { analyticsEventLimit_ = events; }
+    void setAnalyticsByteLimit(std::size_t bytes) { analyticsByteLimit_ = bytes; }
+    std::int64_t analyticsBytes();
 
     // Rewarded adverts paid to an account on one UTC day (days since the epoch).
     int adRewardsPaid(int accountId, std::int64_t day);
@@ -218,6 +230,7 @@ private:
     std::unordered_map<std::string, Prepared> prepared_;
     std::size_t errorReportLimit_ = 16u << 20;
     std::size_t analyticsEventLimit_ = 100000;
+    std::size_t analyticsByteLimit_ = 64u << 20;
     // Bumped by every committed change; a read kept from an older generation is read again.
     std::uint64_t generation_ = 0;
     struct RankingCache {
@@ -227,6 +240,7 @@ private:
         std::vector<TournamentEntry> rows;
     } ranking_;
     std::int64_t errorReportBytes_ = -1;  // unknown until first needed
+    std::int64_t analyticsBytes_ = -1;    // likewise
     bool graphPostsReady_ = false;
 };
 

@@ -51,7 +51,8 @@ public:
     // Rooms of this zone come from the factory; without one they are placeholders.
     void setRoomFactory(RoomFactory factory) { roomFactory_ = std::move(factory); }
 
-    void onConnect(SessionId session);
+    // `address`: the peer's network address; the new guests an address may make are counted by it.
+    void onConnect(SessionId session, const std::string& address = "");
     void onMessage(SessionId session, const net::Message& message);
     void onDisconnect(SessionId session);
     void tick(double seconds);
@@ -67,6 +68,9 @@ public:
     void send(SessionId to, const std::string& command, const net::ServerObject& params) override;
     std::optional<MemberInfo> memberInfo(SessionId session) const override;
     std::optional<AccountTotals> applyRewards(int accountId, int moneyDelta, int experienceDelta) override;
+    bool reserveStake(int accountId, int fee) override { return accounts_.reserveStake(accountId, fee); }
+    void dismiss(SessionId session, const std::string& error) override;
+    void warn(SessionId session, const std::string& what, const std::string& line) override;
     const Settings& settings() const override { return settings_; }
     void matchFinished(int accountId, int tier, bool won) override;
     std::uint64_t random() override { return random_.next(); }
@@ -99,6 +103,8 @@ private:
         int roomId = -1;
         TokenBucket commands;
         TokenBucket chat;
+        std::string address;
+        bool madeAccount = false;  // one connection makes at most one account
     };
 
     Session* find(SessionId id);
@@ -107,6 +113,8 @@ private:
     void reply(SessionId session, const std::string& command, net::ServerObject params);
 
     bool withinRate(Session& s, const net::Message& m);
+    // Whether the session may make a new guest now; counts it when it may.
+    bool admitNewGuest(Session& s);
     void warn(const Session& s, const std::string& what, const std::string& line);
     void handleLogin(Session& s, const net::Message& m);
     void endLogin(Session& s, bool notifyClient);
@@ -143,6 +151,8 @@ private:
     void announceFriendship(int accountId, int friendId);
     void loadProfile(Session& s, const net::ServerObject& params);
     void sendGift(Session& s, const net::ServerObject& params);
+    // A friend of the sender, or a player seated at the sender's table now.
+    bool giftReaches(const Session& s, int recipientId);
     void challenge(Session& s, const net::ServerObject& params);
     void dropChallengesOf(int accountId);
 
@@ -163,6 +173,7 @@ private:
     Mail mail_;
     std::unordered_map<SessionId, Session> sessions_;
     std::unordered_map<int, SessionId> accountSessions_;
+    std::unordered_map<std::string, TokenBucket> newGuests_;  // by address
     std::map<int, std::unique_ptr<Room>> rooms_;
     int nextRoomId_ = 1;
     // Challenges sent and not yet answered: (challenger, challenged) account ids -> tier.

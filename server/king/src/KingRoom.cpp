@@ -1,7 +1,7 @@
 #include "server/king/KingRoom.h"
 
 #include <algorithm>
-#include <iostream>
+#include <string>
 
 #include "server/king/ServerBot.h"
 
@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::array<const char*, 12> kBotNames = {"Ayla",  "Burak", "Cem",    "Deniz", "Ece",   "Emre",
                                                    "Selin", "Mert",  "Zeynep", "Kerem", "Defne", "Onur"};
-
-void logLine(const RoomInfo& room, const std::string& what) {
-    std::cerr << "king-server: room " << room.id << ": " << what << "\n";
-}
 
 }  // namespace
 
@@ -110,7 +106,8 @@ void KingRoom::onCommand(SessionId session, const std::string& command, const ne
         });
         if (allAgree) startRematch();
     } else {
-        logLine(info(), "unknown command '" + command + "' ignored");
+        context().warn(session, "room-unknown",
+                       "room " + std::to_string(info().id) + ": unknown command '" + command + "' ignored");
     }
 }
 
@@ -124,6 +121,15 @@ void KingRoom::tick(double seconds) {
 void KingRoom::startRematch() {
     rematchDeadline_.reset();
     rematchVotes_.clear();
+    // Each match holds its own fee: a member who can no longer cover it gets no seat in the next.
+    if (info().entryFee > 0) {
+        for (SessionId session : members()) {
+            const Seat& seat = seats_[seatOf(session)];
+            if (!seat.human || context().reserveStake(seat.accountId, info().entryFee)) continue;
+            leave(session);
+            context().dismiss(session, "T_InsufficientFunds");
+        }
+    }
     for (Seat& s : seats_) {
         s.isWinner = false;
         s.moneyReward = 0;
@@ -144,7 +150,9 @@ void KingRoom::playCard(SessionId session, const net::ServerObject& params) {
     const auto id = params.tryGetInt("objId");
     const auto card = id ? ids::cardFromId(match_, *id) : std::nullopt;
     const int seat = actingSeatFor(session);
-    if (!card) logLine(info(), "PLAY_CARD without a valid card id refused");
+    if (!card)
+        context().warn(session, "room-refused",
+                       "room " + std::to_string(info().id) + ": PLAY_CARD without a valid card id refused");
     if (card && seat >= 0 && !seats_[seat].human && match_.canBePlayed(*card) &&
         ServerBot::chooseCard(match_, seat) != *card) {
         replaceDelegatedMove();
@@ -165,7 +173,9 @@ void KingRoom::selectContract(SessionId session, const net::ServerObject& params
     const auto id = params.tryGetInt("contract");
     const auto contract = id ? contractFromId(*id) : std::nullopt;
     if (!contract) {
-        logLine(info(), "SELECT_CONTRACT without a valid contract ignored");
+        context().warn(
+            session, "room-refused",
+            "room " + std::to_string(info().id) + ": SELECT_CONTRACT without a valid contract ignored");
         return;
     }
     Suit trump = Suit::Club;
@@ -173,7 +183,9 @@ void KingRoom::selectContract(SessionId session, const net::ServerObject& params
         const std::string* name = params.tryGetUtfString("trump");
         const auto suit = name ? suitFromName(*name) : std::nullopt;
         if (!suit) {
-            logLine(info(), "SELECT_CONTRACT of trump without a valid suit ignored");
+            context().warn(session, "room-refused",
+                           "room " + std::to_string(info().id) +
+                               ": SELECT_CONTRACT of trump without a valid suit ignored");
             return;
         }
         trump = *suit;
@@ -308,9 +320,9 @@ RoomFactory roomFactory() {
         const double k = context.settings().roomTimeScale;
         MatchConfig& m = options.match;
         m.gameCompletePause = context.settings().betweenGamesSeconds;
-        for (double* t : {&m.contractSeconds, &m.cardSeconds, &m.grace, &m.botMinDelay, &m.botMaxDelay,
-                          &m.delegatedWait, &m.startPause, &m.trickPause, &m.gameCompletePause, &m.dealPause,
-                          &options.rematchWait})
+        for (double* t :
+             {&m.contractSeconds, &m.cardSeconds, &m.grace, &m.botMinDelay, &m.botMaxDelay, &m.delegatedWait,
+              &m.startPause, &m.trickPause, &m.gameCompletePause, &m.dealPause, &options.rematchWait})
             *t *= k;
         m.timeScale = k;
         return std::make_unique<KingRoom>(context, info, options);

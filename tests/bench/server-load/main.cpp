@@ -211,7 +211,8 @@ private:
                     auto self = shared_from_this();
                     // With pauses, each client starts at its own moment in the first pause, so the
                     // clients do not all ask at once.
-                    run_.whenMeasuring([self] { asio::post(self->strand_, [self] { self->pauseThenNext(true); }); });
+                    run_.whenMeasuring(
+                        [self] { asio::post(self->strand_, [self] { self->pauseThenNext(true); }); });
                     ready_ = true;
                     run_.setupDone();
                     return;
@@ -238,9 +239,11 @@ private:
 
     void pauseThenNext(bool first) {
         if (run_.intervalMs <= 0) return next();
-        double ms = first ? run_.intervalMs * std::uniform_real_distribution<double>(0, 1)(random_) : run_.intervalMs;
+        double ms =
+            first ? run_.intervalMs * std::uniform_real_distribution<double>(0, 1)(random_) : run_.intervalMs;
         auto self = shared_from_this();
-        timer_.expires_after(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+        timer_.expires_after(
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
         timer_.async_wait([self](const asio::error_code& ec) {
             if (!ec && !self->done_ && !self->failed_) self->next();
         });
@@ -340,7 +343,7 @@ int startServer(const std::string& exe, const std::filesystem::path& dir, unsign
     std::string settings = (dir / "settings.json").string();
     std::ofstream(settings) << R"({"maxConnections": 1000000, "maxConnectionsPerAddress": 1000000,
         "commandsPerSecond": 100000, "commandBurst": 1000000, "loginTimeoutSeconds": 3600,
-        "maxPendingBytesTotal": 17179869184})";
+        "maxPendingBytesTotal": 17179869184, "guestsPerMinute": 10000000, "guestBurst": 10000000})";
     int pid = ::fork();
     if (pid == 0) {
         ::dup2(out[1], 1);

@@ -249,7 +249,7 @@ TEST_F(AccountsTest, APaidMiniGameNeedsThePrice) {
     EXPECT_EQ(storage.accountById(acc.id)->money, settings.miniGamePrice - 1);
 }
 
-TEST_F(AccountsTest, RewardsCrossingLevelsPayEachLevelOnceAndNeverDropBelowZero) {
+TEST_F(AccountsTest, RewardsCrossingLevelsPayEachLevelOnceAndADebitBeyondTheCoinsIsRefused) {
     auto g = login();
     int id = g.account.id;
     // 0 -> 260 experience passes the thresholds 100 and 250: levels 2 and 3.
@@ -266,9 +266,14 @@ TEST_F(AccountsTest, RewardsCrossingLevelsPayEachLevelOnceAndNeverDropBelowZero)
     EXPECT_EQ(same->levelsGained, 0);
     EXPECT_EQ(same->levelUpReward, 0);
 
-    auto broke = accounts->applyRewards(id, -1'000'000, 0);
-    EXPECT_EQ(broke->money, 0);
-    EXPECT_EQ(storage.accountById(id)->money, 0);
+    // Cut to 0 it would give away the difference and whatever the same change pays.
+    const int held = storage.accountById(id)->money;
+    EXPECT_FALSE(accounts->applyRewards(id, -held - 1, 1000));
+    EXPECT_EQ(storage.accountById(id)->money, held);
+    EXPECT_EQ(storage.accountById(id)->experience, 270);
+    auto all = accounts->applyRewards(id, -held, 0);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->money, 0);
     EXPECT_FALSE(accounts->applyRewards(id + 1000, 10, 10));
 }
 

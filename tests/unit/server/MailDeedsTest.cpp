@@ -293,6 +293,7 @@ TEST_F(MailDeedsTest, TheServerCountsTheSignUpsGiftsAndCreditsItHandles) {
     settings.giftAmount = 200'000;  // the daily gift alone makes the 125,000 coins deed
     const int a = login(1);
     const int b = login(2);
+    storage.addFriendship(a, b);  // a gift goes to a friend or a table mate
     auto gift = with("giftId", 7);
     gift.putInt("recipientDbId", b);
     auto toSelf = with("giftId", 7);

@@ -1,5 +1,6 @@
 // The online counts' walk, the table chat and the mediators' listener book.
 #include <deque>
+#include <limits>
 
 #include "Fixtures.h"
 #include "NavKit.h"
@@ -86,6 +87,30 @@ TEST_F(Models, OnlineCountsStartInsideTheirBoundsAndWalkOneStepAtATime) {
     script({0.3});
     tick();
     EXPECT_TRUE(draws_.empty());
+}
+
+// Bounds from the server are counts: outside 0 to a million they are held to that range, so the
+// first number and the walk stay well inside a 32-bit int whatever the login reply says.
+TEST_F(Models, OnlineBoundsOutOfRangeAreHeldToTheRangeOfACount) {
+    constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kHigh = std::numeric_limits<std::int32_t>::max();
+    net::ServerObject reply = apptest::fullLoginReply();
+    reply.putArray("online",
+                   onlineReply({{0, kLow, kHigh}, {1, 2'000'000'000, kHigh}, {2, -7, 4}}).getArray("online"));
+    script({0.99, 0.99, 0.5});
+    app().login(reply);
+    OnlineModel& online = *app().online;
+    ASSERT_EQ(online.onlinePlayers.size(), 3u);
+    const std::int32_t bounds[][2] = {{0, 1'000'000}, {1'000'000, 1'000'000}, {0, 4}};
+    EXPECT_EQ(online.onlinePlayers, (std::vector<std::int32_t>{990'000, 1'000'000, 2}));
+    for (std::size_t t = 0; t < 3; ++t) {
+        EXPECT_EQ(online.minOf(t), bounds[t][0]) << t;
+        EXPECT_EQ(online.maxOf(t), bounds[t][1]) << t;
+    }
+    // Every tier chosen and pushed up: each stays within its held bounds.
+    script({0.9, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1});
+    EXPECT_EQ(tick(), 1);
+    EXPECT_EQ(online.onlinePlayers, (std::vector<std::int32_t>{990'001, 1'000'000, 3}));
 }
 
 TEST_F(Models, ChatKeepsEveryLineTranslatesKeysAndGivesTheLastLinesWithShortNames) {
