@@ -34,10 +34,10 @@ std::string errorText(const std::string& key) {
         {errors::kUnknownCommand, "The server does not know that request. Please update the game."},
         {kTooManyRequests, "Too many requests at once. Please wait a moment."},
         {errors::kUnknownGift, "There is no such gift."},
-        {errors::kGiftToSelf, "You cannot send a gift to yourself."},
-        {errors::kUnknownPlayer, "That player could not be found."},
         {errors::kFriendNotOnline, "Your friend is not online."},
         {errors::kNoSuchChallenge, "This challenge is no longer open."},
+        {errors::kPurchaseValidationUnavailable,
+         "Your purchase could not be checked just now. It stays with the store and is checked again at the next start."},
         {"T_TournamentClosed", "The tournament is not taking players now."},
         {"T_AlreadySignedUp", "You have already signed up for this tournament."},
     };
