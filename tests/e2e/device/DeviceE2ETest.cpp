@@ -505,7 +505,9 @@ TEST_F(DeviceE2E, ADeedSharedInTheDialogEarnsTheShareDeedAndACancelledOneDoesNot
     tapNamed("fbLoginUser0");
     ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer.get() != guest && a.loggedIn(); }, 30));
     a.run(2);
+    // The link's reward window among them: gone before the mini-game's window opens in its place.
     a.game().closeAllWindows();
+    ASSERT_TRUE(a.runUntil([&] { return a.game().windows().empty(); }, 3));
     const int account = a.model().localPlayer->userDbId;
     const auto shareDeed = [&](const char* column) {
         return sql(server_->db(),
