@@ -15,7 +15,9 @@
 #include "components/FriendNotif.h"
 #include "components/FriendSelectWin.h"
 #include "components/GiftItemRenderer.h"
+#include "components/ImageLoader.h"
 #include "components/ProfileWin.h"
+#include "components/RankingWindow.h"
 #include "components/SendGiftWin.h"
 #include "components/TierInfo.h"
 #include "components/TierMenu.h"
@@ -24,6 +26,7 @@
 #include "controllers/LocaleController.h"
 #include "data/Gift.h"
 #include "events/AppEvent.h"
+#include "events/RankEvent.h"
 #include "models/AppModel.h"
 #include "models/FriendModel.h"
 #include "models/ShortPlayer.h"
@@ -291,6 +294,101 @@ TEST(FriendsE2E, TheLinkedPlayersFriendsWindowsAreDrawnInEachLanguageAndSize) {
             ASSERT_TRUE(mehmet.reply("START_CHALLENGE_GAME"));  // the decline
             a.game().closeAllWindows();
         }
+        a.app.reset();
+    }
+}
+
+// A loaded picture as the player sees it: where the loader stands, the frame shows the picture's
+// own colour everywhere inside its border (the test pictures have a lighter border of a sixteenth
+// of their side), not the default picture around a smaller copy.
+void expectPictureFillsItsFrame(e2e::HeadlessApp& a, const ImageLoader& loader, const std::string& what) {
+    ASSERT_TRUE(loader.image()) << what << ": no picture";
+    const auto tex = loader.image()->texture()->readPixels();
+    const int tw = static_cast<int>(loader.image()->texture()->sourceRect().w);
+    const int th = static_cast<int>(loader.image()->texture()->sourceRect().h);
+    ASSERT_EQ(tex.size(), static_cast<std::size_t>(tw) * th * 4);
+    const std::uint8_t* mid = &tex[(static_cast<std::size_t>(th / 2) * tw + tw / 2) * 4];
+    int w = 0, h = 0;
+    const auto shot = a.window.readPixels(&w, &h);
+    ASSERT_FALSE(shot.empty());
+    const auto box = loader.getTransformationMatrix(nullptr).transformRect(
+        {0, 0, loader.loaderWidth(), loader.loaderHeight()});
+    const float sx = static_cast<float>(w) / static_cast<float>(a.window.stage().stageWidth());
+    const float sy = static_cast<float>(h) / static_cast<float>(a.window.stage().stageHeight());
+    // Inside the border and inside a round mask.
+    const std::pair<float, float> points[] = {{0.5f, 0.5f},  {0.12f, 0.5f}, {0.88f, 0.5f},
+                                              {0.5f, 0.12f}, {0.5f, 0.88f}, {0.3f, 0.3f},
+                                              {0.7f, 0.3f},  {0.3f, 0.7f},  {0.7f, 0.7f}};
+    for (const auto& [fx, fy] : points) {
+        const int x = static_cast<int>((box.x + fx * box.width) * sx);
+        const int y = static_cast<int>((box.y + fy * box.height) * sy);
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < w && y < h);
+        const std::uint8_t* p = &shot[(static_cast<std::size_t>(y) * w + x) * 4];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], mid[c], 6)
+                << what << ": at " << fx << "," << fy << " of the frame the screen shows " << int(p[0]) << ","
+                << int(p[1]) << "," << int(p[2]) << " instead of the picture's " << int(mid[0]) << ","
+                << int(mid[1]) << "," << int(mid[2]);
+    }
+}
+
+// The rankings (rows and the own row, whose frame picture is the row's mask) and a friend's profile
+// (a round mask under a stroke) with the pictures of the social network's test identities, at
+// 16:9 and 19.5:9: each picture covers its frame.
+TEST(FriendsE2E, LoadedPicturesFillTheirFramesInTheRankingsAndTheProfile) {
+    LinkedServer linked;
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        display::WindowOptions o = e2e::headlessWindow();
+        o.width = w;
+        o.height = h;
+        Phone a(o);
+        a.logInAsAyse();
+        if (HasFatalFailure()) return;
+        itest::TestClient mehmet(linked.server.port());
+        ASSERT_TRUE(mehmet.login("", "test-token-mehmet"));
+        ASSERT_TRUE(a.runUntil([&] { return a.friendOnline(); }, 10));
+        a.game().closeAllWindows();
+        a.run(1);
+
+        a.tap("rankButton");
+        std::vector<ImageLoader*> pictures;
+        ASSERT_TRUE(a.runUntil(
+            [&] {
+                pictures.clear();
+                auto* win = a.top<RankingWindow>();
+                if (!win) return false;
+                display::DisplayObject::forEachInSubtree(*win, [&](display::DisplayObject& obj) {
+                    auto* loader = dynamic_cast<ImageLoader*>(&obj);
+                    if (loader && loader->name() == "rankPicture" && loader->visible() && loader->image())
+                        pictures.push_back(loader);
+                });
+                return pictures.size() >= 3;  // both players' rows and the own row
+            },
+            10))
+            << "the rankings show " << pictures.size() << " pictures";
+        a.run(1.5);
+        a.shot("pictures-rankings-" + size);
+        for (auto* p : pictures) expectPictureFillsItsFrame(a, *p, "rankings " + size + " " + p->url());
+        a.game().closeAllWindows();
+        a.run(1);
+
+        auto* tile = a.friendTile("Mehmet Kaya");
+        ASSERT_NE(tile, nullptr);
+        a.tapOn(*tile->findByName("friendFrame"));
+        ASSERT_TRUE(a.runUntil(
+            [&] {
+                auto* win = a.top<ProfileWin>();
+                auto* avatar = win ? dynamic_cast<ImageLoader*>(win->findByName("avatarPicture")) : nullptr;
+                return avatar && avatar->image();
+            },
+            10))
+            << "no profile with a picture";
+        a.run(1.5);
+        a.shot("pictures-profile-" + size);
+        expectPictureFillsItsFrame(
+            a, *dynamic_cast<ImageLoader*>(a.top<ProfileWin>()->findByName("avatarPicture")),
+            "profile " + size);
         a.app.reset();
     }
 }
