@@ -369,7 +369,12 @@ TEST(FriendsE2E, LoadedPicturesFillTheirFramesInTheRankingsAndTheProfile) {
             << "the rankings show " << pictures.size() << " pictures";
         a.run(1.5);
         a.shot("pictures-rankings-" + size);
-        for (auto* p : pictures) expectPictureFillsItsFrame(a, *p, "rankings " + size + " " + p->url());
+        for (auto* p : pictures) {
+            expectPictureFillsItsFrame(a, *p, "rankings " + size + " " + p->url());
+            // Nor does the square default picture show at the corners the mask rounds off.
+            auto* def = p->parent()->findByName("defaultAvatar");
+            EXPECT_TRUE(def && !def->visible()) << "rankings " << size << ": the default picture shows";
+        }
         a.game().closeAllWindows();
         a.run(1);
 
