@@ -4,6 +4,7 @@
 #include "components/ImageLoader.h"
 #include "constants/C_Message.h"
 #include "controllers/AssetsController.h"
+#include "controllers/FBController.h"
 #include "controllers/LayoutController.h"
 #include "controllers/LocaleController.h"
 #include "controllers/UserInterfaceFactory.h"
@@ -137,10 +138,10 @@ void MailItemRenderer::commitData() {
             break;
         case Picture::Sender:
             senderPicture_->setVisible(true);
+            // From the graph the app is set up for, as every other picture of a network id.
             if (m->fbId)
-                senderPicture_->load("https://graph.facebook.com/" + *m->fbId +
-                                     "/picture?width=" + std::to_string(kPictureSize) +
-                                     "&height=" + std::to_string(kPictureSize));
+                if (auto url = FBController::getAvatarURL(*m->fbId, kPictureSize); !url.empty())
+                    senderPicture_->load(url);
             break;
         case Picture::Gift:
             giftPicture_->setVisible(true);

@@ -16,6 +16,8 @@
 #include "components/FriendSelectWin.h"
 #include "components/GiftItemRenderer.h"
 #include "components/ImageLoader.h"
+#include "components/MailItemRenderer.h"
+#include "components/MailWindow.h"
 #include "components/ProfileWin.h"
 #include "components/RankingWindow.h"
 #include "components/SendGiftWin.h"
@@ -29,12 +31,15 @@
 #include "events/RankEvent.h"
 #include "models/AppModel.h"
 #include "models/FriendModel.h"
+#include "models/MailMessage.h"
 #include "models/ShortPlayer.h"
+#include "ui/Label.h"
 #include "ui/List.h"
 
 namespace {
 
 constexpr int kGiftMailType = 130;
+constexpr int kInviteMailType = 120;
 
 struct Phone : e2e::HeadlessApp {
     explicit Phone(display::WindowOptions options = e2e::headlessWindow())
@@ -394,6 +399,68 @@ TEST(FriendsE2E, LoadedPicturesFillTheirFramesInTheRankingsAndTheProfile) {
         expectPictureFillsItsFrame(
             a, *dynamic_cast<ImageLoader*>(a.top<ProfileWin>()->findByName("avatarPicture")),
             "profile " + size);
+        a.app.reset();
+    }
+}
+
+// A friend invitation from Layla (not yet Ayse's friend) in Ayse's mail, in each language at 16:9
+// and 19.5:9: the sentence in one face per word with no missing glyph, and Layla's picture from the
+// social network over the whole of its frame.
+TEST(FriendsE2E, AnInvitationInTheMailShowsItsSentenceAndTheSendersPictureInEachLanguageAndSize) {
+    LinkedServer linked;
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
+        display::WindowOptions o = e2e::headlessWindow();
+        o.width = w;
+        o.height = h;
+        Phone a(o);
+        a.logInAsAyse();
+        if (HasFatalFailure()) return;
+        itest::TestClient layla(linked.server.port());
+        ASSERT_TRUE(layla.login("", "test-token-layla"));
+        net::ServerObject invite;
+        invite.putInt("userId", a.model().localPlayer->userDbId);
+        layla.zone("SEND_FRIEND_INVITE", invite);
+        auto locale = a.container()->get<LocaleController>();
+        for (int lang = 0; lang < 3; ++lang) {
+            const std::string suffix = std::string("-") +
+                                       LocaleController::LOCALES[static_cast<std::size_t>(lang)] + "-" +
+                                       std::to_string(w) + "x" + std::to_string(h);
+            locale->setLocale(lang);
+            ASSERT_TRUE(a.runUntil([&] { return a.loggedIn() && !a.game().navigationInProgress(); }, 10));
+            a.run(1);
+            a.game().closeAllWindows();
+            ASSERT_TRUE(a.runUntil([&] { return a.find("mailButton") != nullptr; }, 10)) << "no mail button";
+            a.run(0.5);
+            a.tap("mailButton");
+            ImageLoader* picture = nullptr;
+            ui::Label* sentence = nullptr;
+            ASSERT_TRUE(a.runUntil(
+                [&] {
+                    auto* win = a.top<MailWindow>();
+                    if (!win) return false;
+                    picture = nullptr;
+                    display::DisplayObject::forEachInSubtree(*win, [&](display::DisplayObject& obj) {
+                        auto* row = dynamic_cast<MailItemRenderer*>(&obj);
+                        const auto* m = row ? row->dataAs<MailMessage>() : nullptr;
+                        if (!m || m->type != kInviteMailType) return;
+                        sentence = dynamic_cast<ui::Label*>(row->findByName("mailText"));
+                        display::DisplayObject::forEachInSubtree(*row, [&](display::DisplayObject& o) {
+                            if (auto* l = dynamic_cast<ImageLoader*>(&o); l && l->visible() && l->image())
+                                picture = l;
+                        });
+                    });
+                    return picture && sentence;
+                },
+                10))
+                << "no invitation with its sender's picture" << suffix;
+            a.run(1);
+            a.shot("mail-invite" + suffix);
+            EXPECT_NE(sentence->text().find("Layla Haddad"), std::string::npos) << sentence->text();
+            EXPECT_EQ(sentence->missingGlyphs(), 0) << sentence->text();
+            expectPictureFillsItsFrame(a, *picture, "mail" + suffix);
+            a.game().closeAllWindows();
+            a.run(0.5);
+        }
         a.app.reset();
     }
 }
