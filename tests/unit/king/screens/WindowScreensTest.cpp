@@ -2,7 +2,8 @@
 // on a 19.5:9 phone in Turkish, English and Arabic: each is written to <build>/screens/ and
 // checked for what players met: a window (its banner, buttons and pictures) reaching past the
 // screen's edges, a text longer than its box, a text under a button, a character drawn as the
-// missing-glyph box.
+// missing-glyph box, a part of the slot cabinet past its edge or its frame, a wheel symbol on its
+// sector's digits.
 #include <gtest/gtest.h>
 
 #include <functional>
