@@ -17,6 +17,15 @@ ImageLoader::~ImageLoader() {
     release();
 }
 
+namespace {
+// A picture handed over already scaled (a row fits its frame picture to the row first) would be
+// drawn at that scale times the size it is given.
+void sizeTo(display::Image& picture, float w, float h) {
+    picture.setScale(1);
+    picture.setSize(w, h);
+}
+}  // namespace
+
 std::string ImageLoader::resourceUrl(const std::string& url, bool localResource, bool web) {
     if (!localResource) return url;
     return (web ? "./" : "app:/") + url + ".png";
@@ -63,7 +72,7 @@ void ImageLoader::onPictureLoaded(const display::TexturePtr& texture) {
         image_.reset();
     }
     image_ = std::make_shared<display::Image>(texture);
-    image_->setSize(w_, h_);
+    sizeTo(*image_, w_, h_);
     // On top of the default picture, under a frame.
     if (default_ && default_->parent() == this)
         addChildAt(image_, getChildIndex(default_.get()) + 1);
@@ -83,7 +92,7 @@ void ImageLoader::setDefaultAvatar(std::shared_ptr<display::Image> defAvatar) {
     }
     if (!defAvatar) return;
     default_ = std::move(defAvatar);
-    default_->setSize(w_, h_);
+    sizeTo(*default_, w_, h_);
     addChildAt(default_, 0);
     applyMask(default_);
 }
@@ -119,7 +128,7 @@ void ImageLoader::setMask(std::shared_ptr<display::Image> mask) {
 
 void ImageLoader::applyMask(const std::shared_ptr<display::Image>& picture) {
     if (!maskContainer_ || !mask_ || !picture) return;
-    mask_->setSize(w_ * 0.98f, h_ * 0.98f);
+    sizeTo(*mask_, w_ * 0.98f, h_ * 0.98f);
     mask_->setPosition(w_ * 0.01f, h_ * 0.01f);
     // The loaded picture goes over the default one.
     if (picture == default_)
@@ -131,7 +140,7 @@ void ImageLoader::applyMask(const std::shared_ptr<display::Image>& picture) {
 
 void ImageLoader::addFrame(std::shared_ptr<display::Image> image) {
     if (!image) return;
-    image->setSize(w_, h_);
+    sizeTo(*image, w_, h_);
     addChild(image);
 }
 

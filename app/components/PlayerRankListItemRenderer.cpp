@@ -52,6 +52,7 @@ void PlayerRankListItemRenderer::initialize() {
     defAvatar->setPosition(frameX + static_cast<float>(layoutCtrl->relWidth(kPicX, &fr)),
                            frameY + static_cast<float>(layoutCtrl->relHeight(kPicY, &fr)));
     addChild(defAvatar);
+    defaultAvatar_ = defAvatar;
     picture_ = std::make_shared<ImageLoader>(picSize, picSize);
     picture_->setName("rankPicture");
     picture_->setPosition(defAvatar->x(), defAvatar->y());
@@ -111,9 +112,12 @@ void PlayerRankListItemRenderer::commitData() {
     if (scoreIcon_) scoreIcon_->setVisible(true);
     if (item->fbAvatar && !item->fbAvatar->empty()) {
         picture_->setVisible(true);
-        picture_->load(*item->fbAvatar);
+        // The square default would show at the corners that the mask rounds off the picture.
+        picture_->load(*item->fbAvatar, [this] { defaultAvatar_->setVisible(false); });
+        defaultAvatar_->setVisible(!picture_->image());
     } else {
         picture_->setVisible(false);
         picture_->removeImage();
+        defaultAvatar_->setVisible(true);
     }
 }

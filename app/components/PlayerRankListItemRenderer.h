@@ -27,6 +27,7 @@ public:
 private:
     std::shared_ptr<ui::Label> rank_, name_, score_;
     std::shared_ptr<ImageLoader> picture_;
+    std::shared_ptr<display::Image> defaultAvatar_;
     std::shared_ptr<display::Image> coinIcon_, xpIcon_, scoreIcon_;
     float scoreRight_ = 0;
     float nameSize_ = 0;  // the names' text size, before a long one is fitted

@@ -51,13 +51,16 @@ void LuckyWheel::finishCreate() {
         auto pic = assets->getImage("wheel_symbol_" + std::to_string(sym));
         pic->setName("sector" + std::to_string(i));
         pic->setPivot(pic->width() / 2, pic->height() / 2);
+        // Its own height: once turned, its bounds grow taller, and the digits would start out on
+        // the symbol.
+        const float symbolHeight = pic->height();
         pic->setRotation(static_cast<float>(SECTOR_ANGLE * static_cast<double>(i)));
         wheel_->addChild(pic);
         const int reward = sym >= 0 && static_cast<std::size_t>(sym) < rewards.size()
                                ? rewards[static_cast<std::size_t>(sym)]
                                : 0;
         if (reward <= 0) continue;
-        auto text = prizeText(reward, pic->height());
+        auto text = prizeText(reward, symbolHeight);
         text->setName("prize" + std::to_string(i));
         text->setRotation(static_cast<float>(SECTOR_ANGLE * (static_cast<double>(i) + 0.5)));
         wheel_->addChild(text);

@@ -25,7 +25,7 @@ const display::Rectangle kSpinButRect{45, 71.6f, 21.3f, 17.1f};
 constexpr double kPrizeSize = 5, kPrizeWidth = 6.1, kPrizeHeight = 6, kPrizeLeft = 10.7, kPrizeRaise = 3.6;
 constexpr double kRows[] = {7.2, 14.7, 22.3, 29.7, 37.1, 44.5, 52, 59.4, 67.1, 74.4};
 constexpr double kFade = 0.2;
-const display::Rectangle kTitlePlaque{21, 2.78f, 78, 15.7f};
+const display::Rectangle kTitlePlaque{21, 2.78f, 76, 15.7f};
 constexpr double kSpinSoundAt = 0.4, kSpinSoundTime = 4, kFirstReel = 0.3, kReelStep = 0.3, kStopStep = 0.5;
 constexpr int kShakeFrames = 3;
 constexpr double kShakeHeight = 1, kShakeMod = 0.7;

@@ -15,7 +15,11 @@
 #include "components/FriendNotif.h"
 #include "components/FriendSelectWin.h"
 #include "components/GiftItemRenderer.h"
+#include "components/ImageLoader.h"
+#include "components/MailItemRenderer.h"
+#include "components/MailWindow.h"
 #include "components/ProfileWin.h"
+#include "components/RankingWindow.h"
 #include "components/SendGiftWin.h"
 #include "components/TierInfo.h"
 #include "components/TierMenu.h"
@@ -26,14 +30,18 @@
 #include "data/Gift.h"
 #include "display/SliceImage.h"
 #include "events/AppEvent.h"
+#include "events/RankEvent.h"
 #include "models/AppModel.h"
 #include "models/FriendModel.h"
+#include "models/MailMessage.h"
 #include "models/ShortPlayer.h"
+#include "ui/Label.h"
 #include "ui/List.h"
 
 namespace {
 
 constexpr int kGiftMailType = 130;
+constexpr int kInviteMailType = 120;
 
 struct Phone : e2e::HeadlessApp {
     explicit Phone(display::WindowOptions options = e2e::headlessWindow())
@@ -324,6 +332,168 @@ TEST(FriendsE2E, TheLinkedPlayersFriendsWindowsAreDrawnInEachLanguageAndSize) {
             a.run(0.5);
             ASSERT_TRUE(mehmet.reply("START_CHALLENGE_GAME"));  // the decline
             a.game().closeAllWindows();
+        }
+        a.app.reset();
+    }
+}
+
+// A loaded picture as the player sees it: where the loader stands, the frame shows the picture's
+// own colour everywhere inside its border (the test pictures have a lighter border of a sixteenth
+// of their side), not the default picture around a smaller copy.
+void expectPictureFillsItsFrame(e2e::HeadlessApp& a, const ImageLoader& loader, const std::string& what) {
+    ASSERT_TRUE(loader.image()) << what << ": no picture";
+    const auto tex = loader.image()->texture()->readPixels();
+    const int tw = static_cast<int>(loader.image()->texture()->sourceRect().w);
+    const int th = static_cast<int>(loader.image()->texture()->sourceRect().h);
+    ASSERT_EQ(tex.size(), static_cast<std::size_t>(tw) * th * 4);
+    const std::uint8_t* mid = &tex[(static_cast<std::size_t>(th / 2) * tw + tw / 2) * 4];
+    int w = 0, h = 0;
+    const auto shot = a.window.readPixels(&w, &h);
+    ASSERT_FALSE(shot.empty());
+    const auto box = loader.getTransformationMatrix(nullptr).transformRect(
+        {0, 0, loader.loaderWidth(), loader.loaderHeight()});
+    const float sx = static_cast<float>(w) / static_cast<float>(a.window.stage().stageWidth());
+    const float sy = static_cast<float>(h) / static_cast<float>(a.window.stage().stageHeight());
+    // Inside the border and inside a round mask.
+    const std::pair<float, float> points[] = {{0.5f, 0.5f},  {0.12f, 0.5f}, {0.88f, 0.5f},
+                                              {0.5f, 0.12f}, {0.5f, 0.88f}, {0.3f, 0.3f},
+                                              {0.7f, 0.3f},  {0.3f, 0.7f},  {0.7f, 0.7f}};
+    for (const auto& [fx, fy] : points) {
+        const int x = static_cast<int>((box.x + fx * box.width) * sx);
+        const int y = static_cast<int>((box.y + fy * box.height) * sy);
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < w && y < h);
+        const std::uint8_t* p = &shot[(static_cast<std::size_t>(y) * w + x) * 4];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], mid[c], 6)
+                << what << ": at " << fx << "," << fy << " of the frame the screen shows " << int(p[0]) << ","
+                << int(p[1]) << "," << int(p[2]) << " instead of the picture's " << int(mid[0]) << ","
+                << int(mid[1]) << "," << int(mid[2]);
+    }
+}
+
+// The rankings (rows and the own row, whose frame picture is the row's mask) and a friend's profile
+// (a round mask under a stroke) with the pictures of the social network's test identities, at
+// 16:9 and 19.5:9: each picture covers its frame.
+TEST(FriendsE2E, LoadedPicturesFillTheirFramesInTheRankingsAndTheProfile) {
+    LinkedServer linked;
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        display::WindowOptions o = e2e::headlessWindow();
+        o.width = w;
+        o.height = h;
+        Phone a(o);
+        a.logInAsAyse();
+        if (HasFatalFailure()) return;
+        itest::TestClient mehmet(linked.server.port());
+        ASSERT_TRUE(mehmet.login("", "test-token-mehmet"));
+        ASSERT_TRUE(a.runUntil([&] { return a.friendOnline(); }, 10));
+        a.game().closeAllWindows();
+        a.run(1);
+
+        a.tap("rankButton");
+        std::vector<ImageLoader*> pictures;
+        ASSERT_TRUE(a.runUntil(
+            [&] {
+                pictures.clear();
+                auto* win = a.top<RankingWindow>();
+                if (!win) return false;
+                display::DisplayObject::forEachInSubtree(*win, [&](display::DisplayObject& obj) {
+                    auto* loader = dynamic_cast<ImageLoader*>(&obj);
+                    if (loader && loader->name() == "rankPicture" && loader->visible() && loader->image())
+                        pictures.push_back(loader);
+                });
+                return pictures.size() >= 3;  // both players' rows and the own row
+            },
+            10))
+            << "the rankings show " << pictures.size() << " pictures";
+        a.run(1.5);
+        a.shot("pictures-rankings-" + size);
+        for (auto* p : pictures) {
+            expectPictureFillsItsFrame(a, *p, "rankings " + size + " " + p->url());
+            // Nor does the square default picture show at the corners the mask rounds off.
+            auto* def = p->parent()->findByName("defaultAvatar");
+            EXPECT_TRUE(def && !def->visible()) << "rankings " << size << ": the default picture shows";
+        }
+        a.game().closeAllWindows();
+        a.run(1);
+
+        auto* tile = a.friendTile("Mehmet Kaya");
+        ASSERT_NE(tile, nullptr);
+        a.tapOn(*tile->findByName("friendFrame"));
+        ASSERT_TRUE(a.runUntil(
+            [&] {
+                auto* win = a.top<ProfileWin>();
+                auto* avatar = win ? dynamic_cast<ImageLoader*>(win->findByName("avatarPicture")) : nullptr;
+                return avatar && avatar->image();
+            },
+            10))
+            << "no profile with a picture";
+        a.run(1.5);
+        a.shot("pictures-profile-" + size);
+        expectPictureFillsItsFrame(
+            a, *dynamic_cast<ImageLoader*>(a.top<ProfileWin>()->findByName("avatarPicture")),
+            "profile " + size);
+        a.app.reset();
+    }
+}
+
+// A friend invitation from Layla (not yet Ayse's friend) in Ayse's mail, in each language at 16:9
+// and 19.5:9: the sentence in one face per word with no missing glyph, and Layla's picture from the
+// social network over the whole of its frame.
+TEST(FriendsE2E, AnInvitationInTheMailShowsItsSentenceAndTheSendersPictureInEachLanguageAndSize) {
+    LinkedServer linked;
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{2340, 1080}}) {
+        display::WindowOptions o = e2e::headlessWindow();
+        o.width = w;
+        o.height = h;
+        Phone a(o);
+        a.logInAsAyse();
+        if (HasFatalFailure()) return;
+        itest::TestClient layla(linked.server.port());
+        ASSERT_TRUE(layla.login("", "test-token-layla"));
+        net::ServerObject invite;
+        invite.putInt("userId", a.model().localPlayer->userDbId);
+        layla.zone("SEND_FRIEND_INVITE", invite);
+        auto locale = a.container()->get<LocaleController>();
+        for (int lang = 0; lang < 3; ++lang) {
+            const std::string suffix = std::string("-") +
+                                       LocaleController::LOCALES[static_cast<std::size_t>(lang)] + "-" +
+                                       std::to_string(w) + "x" + std::to_string(h);
+            locale->setLocale(lang);
+            ASSERT_TRUE(a.runUntil([&] { return a.loggedIn() && !a.game().navigationInProgress(); }, 10));
+            a.run(1);
+            a.game().closeAllWindows();
+            ASSERT_TRUE(a.runUntil([&] { return a.find("mailButton") != nullptr; }, 10)) << "no mail button";
+            a.run(0.5);
+            a.tap("mailButton");
+            ImageLoader* picture = nullptr;
+            ui::Label* sentence = nullptr;
+            ASSERT_TRUE(a.runUntil(
+                [&] {
+                    auto* win = a.top<MailWindow>();
+                    if (!win) return false;
+                    picture = nullptr;
+                    display::DisplayObject::forEachInSubtree(*win, [&](display::DisplayObject& obj) {
+                        auto* row = dynamic_cast<MailItemRenderer*>(&obj);
+                        const auto* m = row ? row->dataAs<MailMessage>() : nullptr;
+                        if (!m || m->type != kInviteMailType) return;
+                        sentence = dynamic_cast<ui::Label*>(row->findByName("mailText"));
+                        display::DisplayObject::forEachInSubtree(*row, [&](display::DisplayObject& o) {
+                            if (auto* l = dynamic_cast<ImageLoader*>(&o); l && l->visible() && l->image())
+                                picture = l;
+                        });
+                    });
+                    return picture && sentence;
+                },
+                10))
+                << "no invitation with its sender's picture" << suffix;
+            a.run(1);
+            a.shot("mail-invite" + suffix);
+            EXPECT_NE(sentence->text().find("Layla Haddad"), std::string::npos) << sentence->text();
+            EXPECT_EQ(sentence->missingGlyphs(), 0) << sentence->text();
+            expectPictureFillsItsFrame(a, *picture, "mail" + suffix);
+            a.game().closeAllWindows();
+            a.run(0.5);
         }
         a.app.reset();
     }

@@ -2,7 +2,8 @@
 // on a 19.5:9 phone in Turkish, English and Arabic: each is written to <build>/screens/ and
 // checked for what players met: a window (its banner, buttons and pictures) reaching past the
 // screen's edges, a text longer than its box, a text under a button, a character drawn as the
-// missing-glyph box.
+// missing-glyph box, a part of the slot cabinet past its edge or its frame, a wheel symbol on its
+// sector's digits.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -30,6 +31,7 @@
 #include "constants/C_CommType.h"
 #include "controllers/LocaleController.h"
 #include "controllers/PurchaseController.h"
+#include "display/Image.h"
 #include "display/Stage.h"
 #include "events/AppEvent.h"
 #include "minigames/ScratchGameView.h"
@@ -87,6 +89,25 @@ std::vector<int> drawPath(const DisplayObject& obj) {
     for (const DisplayObject* o = &obj; o->parent(); o = o->parent())
         path.insert(path.begin(), o->parent()->getChildIndex(o));
     return path;
+}
+
+// Where an image's picture has pixels, in `space`: a packed atlas keeps only the drawn part of a
+// picture and places it in the picture's untrimmed frame.
+Rectangle drawnBox(const display::Image& img, const DisplayObject* space) {
+    const auto& tex = img.texture();
+    Rectangle local = img.contentRect();
+    if (tex && tex->frame() && tex->width() > 0 && tex->height() > 0) {
+        const float kx = local.width / tex->width(), ky = local.height / tex->height();
+        local = {-tex->frame()->x * kx, -tex->frame()->y * ky, tex->regionWidth() * kx,
+                 tex->regionHeight() * ky};
+    }
+    return img.getTransformationMatrix(space).transformRect(local);
+}
+
+const display::Image& imageNamed(DisplayObject& root, const std::string& name) {
+    auto* img = dynamic_cast<const display::Image*>(root.findByName(name));
+    if (!img) throw std::runtime_error("no picture " + name);
+    return *img;
 }
 
 // A list shows only what lies in its box.
@@ -298,6 +319,59 @@ protected:
         });
     }
 
+    // The slot machine's parts stand inside its cabinet, and the cabinet whole inside the screen's
+    // frame: no outline cut off at the edge of its picture or of the frame.
+    void expectCabinetWhole(DisplayObject& view) {
+        // The screen clips its drawing to the frame it is shown in.
+        auto* screen = dynamic_cast<display::Sprite*>(&view);
+        ASSERT_TRUE(screen && screen->clipRect());
+        const Rectangle frame = view.getTransformationMatrix(nullptr).transformRect(*screen->clipRect());
+        const auto& back = imageNamed(view, "slotMachineBack");
+        const Rectangle cabinet = drawnBox(back, nullptr);
+        for (const char* part : {"slotMachineBack", "slotMachineFront"}) {
+            // A drawing that reaches the edge of its picture was cut there.
+            const auto& img = imageNamed(view, part);
+            const Rectangle whole = img.contentRect();
+            EXPECT_TRUE(
+                inside(drawnBox(img, &img), {whole.x + 1, whole.y + 1, whole.width - 2, whole.height - 2}, 0))
+                << part << " is cut off at the edge of its picture";
+        }
+        for (const char* part : {"slotMachineFront", "slotPayTable", "spinButBack", "reel0", "reel2"}) {
+            auto* obj = view.findByName(part);
+            ASSERT_NE(obj, nullptr) << part;
+            const auto* img = dynamic_cast<const display::Image*>(obj);
+            const Rectangle drawn = img ? drawnBox(*img, nullptr) : obj->getBounds(nullptr);
+            EXPECT_GE(drawn.x, cabinet.x - 0.5f) << part << " stands left of the cabinet";
+            EXPECT_LE(drawn.right(), cabinet.right() + 0.5f)
+                << part << " stands " << drawn.right() - cabinet.right() << " past the cabinet's right edge";
+            EXPECT_TRUE(inside(drawn, frame, 0.5f)) << part << " runs over the frame";
+        }
+        EXPECT_TRUE(inside(cabinet, frame, 0.5f)) << "the cabinet runs over the frame";
+    }
+
+    // Every sector's symbol of the lucky wheel lies clear of its prize's digits.
+    void expectSymbolsClearOfDigits(DisplayObject& view) {
+        auto* wheel = view.findByName("rotatingPart");
+        ASSERT_NE(wheel, nullptr);
+        int prizes = 0;
+        for (int i = 0; i < 24; ++i) {
+            auto* prize = dynamic_cast<display::Sprite*>(wheel->findByName("prize" + std::to_string(i)));
+            if (!prize) continue;
+            ++prizes;
+            // In the prize's space its digits stand upright on the sector's middle line.
+            const Rectangle symbol = drawnBox(imageNamed(*wheel, "sector" + std::to_string(i)), prize);
+            for (const auto& child : prize->children()) {
+                const auto* digit = dynamic_cast<const display::Image*>(child.get());
+                if (!digit) continue;
+                const Rectangle d = drawnBox(*digit, prize);
+                EXPECT_FALSE(overlap(d, symbol))
+                    << "sector " << i << ": the symbol (" << symbol.y << " to " << symbol.bottom()
+                    << ") lies on a digit (" << d.y << " to " << d.bottom() << ")";
+            }
+        }
+        EXPECT_GT(prizes, 0);
+    }
+
     // Everything the window draws but its shade, once its animations are over, on the screen.
     void expectOnScreen(const BaseWindow& win, const std::string& where) {
         for (const auto& child : win.children()) {
@@ -399,6 +473,8 @@ TEST_P(WindowScreens, EveryMiniGameStaysInItsFrameAndItsTextsInTheirBoxes) {
                 << "\"Replay\" covers the pay table";
             expectTextsRead(*view, "g-scratch-end");
         }
+        if (dynamic_cast<SlotGameView*>(view.get())) expectCabinetWhole(*view);
+        if (dynamic_cast<WheelGameView*>(view.get())) expectSymbolsClearOfDigits(*view);
         a().bus->dispatchEventWith(AppEvent::GOTO_LOBBY_REQ);
         a().advance(1);
     }
