@@ -113,7 +113,7 @@ TEST_F(ZoneTest, RoomCommandsReachOnlyTheMembersRoom) {
     m.roomId = room + 100;
     zone->onMessage(1, m);
     EXPECT_TRUE(lastRoom->commands.empty());
-    const net::ServerObject& refused = transport.to(1, net::MessageKind::Response, "ERROR").back().params;
+    const net::ServerObject refused = transport.to(1, net::MessageKind::Response, "ERROR").back().params;
     EXPECT_EQ(refused.getUtfString("error"), "T_NotInRoom");
     // With the sentence a client without a text for the key shows instead.
     EXPECT_EQ(refused.getUtfString("message"), "You are no longer at that table.");
