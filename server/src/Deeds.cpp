@@ -33,7 +33,7 @@ const DeedSettings* Deeds::entry(int deedId) const {
 
 std::vector<DeedRow> Deeds::rowsOf(int accountId) {
     std::vector<DeedRow> rows = storage_.deedsOf(accountId);
-    bool changed = false;
+    std::vector<DeedRow> missing;  // not made yet (all of a new account's): made in one statement
     for (const DeedSettings& d : settings_.deeds) {
         auto it = std::find_if(rows.begin(), rows.end(), [&](const DeedRow& r) { return r.deedId == d.id; });
         if (it == rows.end()) {
@@ -42,8 +42,7 @@ std::vector<DeedRow> Deeds::rowsOf(int accountId) {
             r.type = d.type;
             r.goal = std::max(1, d.goal);
             r.gift = d.gift;
-            storage_.setDeed(accountId, r);
-            changed = true;
+            missing.push_back(r);
         } else if (!it->complete && (it->type != d.type || it->goal != d.goal || it->gift != d.gift)) {
             it->type = d.type;
             it->goal = std::max(1, d.goal);
@@ -51,7 +50,10 @@ std::vector<DeedRow> Deeds::rowsOf(int accountId) {
             storage_.setDeed(accountId, *it);
         }
     }
-    if (changed) rows = storage_.deedsOf(accountId);
+    if (!missing.empty()) {
+        storage_.addDeeds(accountId, missing);
+        rows = storage_.deedsOf(accountId);
+    }
     // Rows whose deed left the catalogue are not shown.
     std::erase_if(rows, [&](const DeedRow& r) { return entry(r.deedId) == nullptr; });
     return rows;
