@@ -509,24 +509,29 @@ Account Storage::createAccount(const std::string& deviceHash, bool guest, int mo
                                int miniGameType) {
     Account out;
     transaction([&] {
-        // One statement: the id is chosen here (as AUTOINCREMENT would: past every id ever given),
-        // so the user name that carries it goes in with the row.
-        Statement ins(*this,
-                      std::string("INSERT INTO accounts(id, user_name, device_hash, guest, money, "
-                                  "minigame_type, created_at, last_login_at) "
-                                  "SELECT n, 'Player' || n, ?, ?, ?, ?, ?, ? FROM (SELECT MAX("
-                                  "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'accounts'), 0), "
-                                  "COALESCE((SELECT MAX(id) FROM accounts), 0)) + 1 AS n) RETURNING ") +
-                          kAccountColumns);
-        ins.bindNullable(1, deviceHash)
-            .bind(2, guest)
-            .bind(3, money)
-            .bind(4, miniGameType)
-            .bind(5, now)
-            .bind(6, now);
+        // The id is chosen first (as AUTOINCREMENT would: past every id ever given), so the row
+        // goes in whole, with the user name that carries it, and comes back in the same statement.
+        Statement next(*this,
+                       "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'accounts'), 0), "
+                       "COALESCE((SELECT MAX(id) FROM accounts), 0)) + 1");
+        if (!next.step()) throw StorageError("no id for a new account");
+        const std::int64_t id = next.int64(0);
+        Statement ins(*this, std::string("INSERT INTO accounts(id, user_name, device_hash, guest, money, "
+                                         "minigame_type, created_at, last_login_at) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING ") +
+                                 kAccountColumns);
+        ins.bind(1, id)
+            .bind(2, "Player" + std::to_string(id))
+            .bindNullable(3, deviceHash)
+            .bind(4, guest)
+            .bind(5, money)
+            .bind(6, miniGameType)
+            .bind(7, now)
+            .bind(8, now);
         if (!ins.step()) throw StorageError("the new account was not made");
         out = readAccount(ins);
         ins.run();
+        addDeeds(out.id, startingDeeds_);
         keepAccount(out, deviceHash);
     });
     return out;

@@ -209,6 +209,8 @@ public:
 
     // New deed rows of one account, all in one statement.
     void addDeeds(int accountId, const std::vector<DeedRow>& deeds);
+    // The deed rows every new account starts with: made with the account, in its transaction.
+    void setStartingDeeds(std::vector<DeedRow> deeds) { startingDeeds_ = std::move(deeds); }
 
 private:
     class Statement;
@@ -238,6 +240,7 @@ private:
     std::unordered_map<std::string, Prepared> prepared_;
     std::size_t errorReportLimit_ = 16u << 20;
     std::size_t analyticsEventLimit_ = 100000;
+    std::vector<DeedRow> startingDeeds_;
     bool readOpen_ = false;           // a read snapshot is held (a deferred BEGIN with nothing written yet)
     bool shared_ = false;             // a file other processes may open, so their commits are watched for
     const void* walIndex_ = nullptr;  // the WAL index's header, mapped read-only; null: not watched
