@@ -1,10 +1,6 @@
 #include "server/Storage.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -119,9 +115,10 @@ constexpr const char* kAccountColumns =
 // Kept reads are bounded: past these counts a cache starts again empty.
 constexpr std::size_t kKeptAccounts = 50000;
 constexpr std::size_t kKeptRankReads = 1024;
-// The WAL index (the "-shm" file) starts with its header: iVersion, a spare word, then iChange,
-// which every commit of any connection to the file bumps. 3007000 is the only version there is.
-constexpr std::size_t kWalIndexHeaderBytes = 136;
+// The WAL index (the "-shm" file, mapped in regions of 32 KiB) starts with its header: iVersion,
+// a spare word, then iChange, which every commit of any connection to the file bumps. 3007000 is
+// the only version there is.
+constexpr int kWalIndexRegionBytes = 32768;
 constexpr std::uint32_t kWalIndexVersion = 3007000;
 
 template <typename Map>
@@ -156,14 +153,16 @@ Storage::Storage(const std::string& path) {
 
 Storage::~Storage() {
     for (auto& [sql, p] : prepared_) sqlite3_finalize(p.statement);
-    sqlite3_close(db_);  // a read snapshot still open ends with the connection
-    if (walIndex_) ::munmap(const_cast<void*>(walIndex_), kWalIndexHeaderBytes);
+    walIndex_ = nullptr;  // SQLite's own mapping, gone with the connection
+    sqlite3_close(db_);   // a read snapshot still open ends with the connection
 }
 
 // Other processes (tools, tests) read the file while the server runs; in WAL mode their reads
 // never wait for the server's snapshot, nor it for theirs. What the server keeps in memory must
-// not outlive a commit of theirs, so the shared WAL index's change counter is watched: a plain
-// memory read, where asking SQLite would take the very locks the snapshot saves.
+// not outlive a commit of theirs, so the WAL index's change counter is watched: a plain memory
+// read, where asking SQLite would take the very locks the snapshot saves. The index is SQLite's
+// own mapping of it, asked of the file through its methods: a descriptor of our own on that file,
+// once closed, would drop every lock the process holds on it.
 void Storage::watchCommits() {
     const char* file = sqlite3_db_filename(db_, "main");
     if (!file || !*file) return;  // in memory: this connection is the only one
@@ -177,19 +176,14 @@ void Storage::watchCommits() {
         },
         &mode, nullptr);
     if (mode != "wal") return;
-    const int fd = ::open((std::string(file) + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    void* map = MAP_FAILED;
-    if (::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(kWalIndexHeaderBytes))
-        map = ::mmap(nullptr, kWalIndexHeaderBytes, PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (map == MAP_FAILED) return;
-    if (*static_cast<const std::uint32_t*>(map) != kWalIndexVersion) {
-        ::munmap(map, kWalIndexHeaderBytes);
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
+        f->pMethods->iVersion < 2 || !f->pMethods->xShmMap)
         return;
-    }
-    walIndex_ = map;
+    volatile void* region = nullptr;
+    if (f->pMethods->xShmMap(f, 0, kWalIndexRegionBytes, 0, &region) != SQLITE_OK || !region) return;
+    if (*static_cast<volatile const std::uint32_t*>(region) != kWalIndexVersion) return;
+    walIndex_ = const_cast<const void*>(region);
     seenChange_ = __atomic_load_n(static_cast<const std::uint32_t*>(walIndex_) + 2, __ATOMIC_ACQUIRE);
 }
 

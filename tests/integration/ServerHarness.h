@@ -93,6 +93,9 @@ private:
 
 // Money as the server stores it, read from its database; -1 when the account is not there.
 int storedMoney(const ServerProcess& server, int accountId);
+// Runs SQL against the server's database as another process (an operator's tool) beside the
+// server; false when it failed.
+bool writeBeside(const ServerProcess& server, const std::string& sql);
 
 // A server started with the given settings (JSON written to a file of its own).
 struct LimitedServer {
