@@ -91,10 +91,8 @@ Account Accounts::createGuest(std::string& deviceIdOut) {
 }
 
 Account Accounts::createGuestFor(const std::string& deviceId) {
-    Account a = storage_.createAccount(deviceHash(deviceId), true, settings_.startMoney, clock_());
-    a.miniGameType = random_.uniform(1, 3);
-    storage_.updateAccount(a);
-    return a;
+    return storage_.createAccount(deviceHash(deviceId), true, settings_.startMoney, clock_(),
+                                  random_.uniform(1, 3));
 }
 
 void Accounts::befriendTestIdentities(const Account& account) {

@@ -21,8 +21,23 @@ std::vector<DeedSettings> defaultDeedCatalogue() {
     };
 }
 
+namespace {
+DeedRow freshRow(const DeedSettings& d) {
+    DeedRow r;
+    r.deedId = d.id;
+    r.type = d.type;
+    r.goal = std::max(1, d.goal);
+    r.gift = d.gift;
+    return r;
+}
+}  // namespace
+
 Deeds::Deeds(Storage& storage, const Settings& settings, Push push, Credit credit)
-    : storage_(storage), settings_(settings), push_(std::move(push)), credit_(std::move(credit)) {}
+    : storage_(storage), settings_(settings), push_(std::move(push)), credit_(std::move(credit)) {
+    std::vector<DeedRow> rows;
+    for (const DeedSettings& d : settings_.deeds) rows.push_back(freshRow(d));
+    storage_.setStartingDeeds(std::move(rows));
+}
 
 const DeedSettings* Deeds::entry(int deedId) const {
     for (const DeedSettings& d : settings_.deeds) {
@@ -33,17 +48,11 @@ const DeedSettings* Deeds::entry(int deedId) const {
 
 std::vector<DeedRow> Deeds::rowsOf(int accountId) {
     std::vector<DeedRow> rows = storage_.deedsOf(accountId);
-    bool changed = false;
+    std::vector<DeedRow> missing;  // deeds new to the catalogue since the account was made
     for (const DeedSettings& d : settings_.deeds) {
         auto it = std::find_if(rows.begin(), rows.end(), [&](const DeedRow& r) { return r.deedId == d.id; });
         if (it == rows.end()) {
-            DeedRow r;
-            r.deedId = d.id;
-            r.type = d.type;
-            r.goal = std::max(1, d.goal);
-            r.gift = d.gift;
-            storage_.setDeed(accountId, r);
-            changed = true;
+            missing.push_back(freshRow(d));
         } else if (!it->complete && (it->type != d.type || it->goal != d.goal || it->gift != d.gift)) {
             it->type = d.type;
             it->goal = std::max(1, d.goal);
@@ -51,7 +60,10 @@ std::vector<DeedRow> Deeds::rowsOf(int accountId) {
             storage_.setDeed(accountId, *it);
         }
     }
-    if (changed) rows = storage_.deedsOf(accountId);
+    if (!missing.empty()) {
+        storage_.addDeeds(accountId, missing);
+        rows = storage_.deedsOf(accountId);
+    }
     // Rows whose deed left the catalogue are not shown.
     std::erase_if(rows, [&](const DeedRow& r) { return entry(r.deedId) == nullptr; });
     return rows;

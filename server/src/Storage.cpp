@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -10,10 +11,11 @@ namespace server {
 
 // One use of a prepared statement with bound parameters. The statement comes from the store's
 // cache and goes back to it reset; only while the same text is already in use (a nested call) is
-// a private one prepared for the occasion.
+// a private one prepared for the occasion. Outside a transaction a read joins the store's read
+// snapshot, and a write first ends it, so that the write commits by itself.
 class Storage::Statement {
 public:
-    Statement(Storage& store, const std::string& sql) : db_(store.db_) {
+    Statement(Storage& store, const std::string& sql, bool control = false) : db_(store.db_) {
         auto [it, fresh] = store.prepared_.try_emplace(sql);
         if (!it->second.inUse) {
             if (!it->second.statement) it->second.statement = prepare(sql);
@@ -22,6 +24,14 @@ public:
             st_ = slot_->statement;
         } else {
             st_ = prepare(sql);
+        }
+        if (!control && store.transactionDepth_ == 0) {
+            store.current();
+            if (sqlite3_stmt_readonly(st_)) {
+                store.beginRead();
+            } else {
+                store.endRead();
+            }
         }
     }
     ~Statement() {
@@ -102,6 +112,19 @@ constexpr const char* kAccountColumns =
     "id, user_name, guest, fb_id, fb_name, fb_avatar, money, experience, level, next_gift_at, "
     "next_minigame_at, minigame_type, fb_link_reward_paid, pending_fb_link_reward, tournament_reward, "
     "created_at, last_login_at, stake";
+// Kept reads are bounded: past these counts a cache starts again empty.
+constexpr std::size_t kKeptAccounts = 50000;
+constexpr std::size_t kKeptRankReads = 1024;
+// The WAL index (the "-shm" file, mapped in regions of 32 KiB) starts with its header: iVersion,
+// a spare word, then iChange, which every commit of any connection to the file bumps. 3007000 is
+// the only version there is.
+constexpr int kWalIndexRegionBytes = 32768;
+constexpr std::uint32_t kWalIndexVersion = 3007000;
+
+template <typename Map>
+void bound(Map& map, std::size_t most) {
+    if (map.size() >= most) map.clear();
+}
 }  // namespace
 
 Storage::Storage(const std::string& path) {
@@ -119,11 +142,153 @@ Storage::Storage(const std::string& path) {
     exec("PRAGMA foreign_keys=ON");
     createSchema();
     createRankingSchema();
+    sqlite3_update_hook(
+        db_,
+        [](void* self, int, const char*, const char* table, sqlite3_int64 rowid) {
+            static_cast<Storage*>(self)->changed(table, rowid);
+        },
+        this);
+    watchCommits();
 }
 
 Storage::~Storage() {
     for (auto& [sql, p] : prepared_) sqlite3_finalize(p.statement);
-    sqlite3_close(db_);
+    walIndex_ = nullptr;  // SQLite's own mapping, gone with the connection
+    sqlite3_close(db_);   // a read snapshot still open ends with the connection
+}
+
+// Other processes (tools, tests) read the file while the server runs; in WAL mode their reads
+// never wait for the server's snapshot, nor it for theirs. What the server keeps in memory must
+// not outlive a commit of theirs, so the WAL index's change counter is watched: a plain memory
+// read, where asking SQLite would take the very locks the snapshot saves. The index is SQLite's
+// own mapping of it, asked of the file through its methods: a descriptor of our own on that file,
+// once closed, would drop every lock the process holds on it.
+void Storage::watchCommits() {
+    const char* file = sqlite3_db_filename(db_, "main");
+    if (!file || !*file) return;  // in memory: this connection is the only one
+    shared_ = true;
+    std::string mode;
+    sqlite3_exec(
+        db_, "PRAGMA journal_mode",
+        [](void* out, int, char** values, char**) {
+            if (values[0]) *static_cast<std::string*>(out) = values[0];
+            return 0;
+        },
+        &mode, nullptr);
+    if (mode != "wal") return;
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
+        f->pMethods->iVersion < 2 || !f->pMethods->xShmMap)
+        return;
+    volatile void* region = nullptr;
+    if (f->pMethods->xShmMap(f, 0, kWalIndexRegionBytes, 0, &region) != SQLITE_OK || !region) return;
+    if (*static_cast<volatile const std::uint32_t*>(region) != kWalIndexVersion) return;
+    walIndex_ = const_cast<const void*>(region);
+    seenChange_ = __atomic_load_n(static_cast<const std::uint32_t*>(walIndex_) + 2, __ATOMIC_ACQUIRE);
+}
+
+void Storage::current() {
+    if (transactionDepth_ > 0 || !shared_) return;
+    if (!walIndex_) {
+        // Another's commits cannot be seen coming: nothing is kept from one read to the next.
+        forget();
+        return;
+    }
+    const std::uint32_t change =
+        __atomic_load_n(static_cast<const std::uint32_t*>(walIndex_) + 2, __ATOMIC_ACQUIRE);
+    if (change == seenChange_) return;
+    seenChange_ = change;
+    endRead();
+    forget();
+}
+
+void Storage::beginRead() {
+    if (readOpen_ || (shared_ && !walIndex_)) return;
+    Statement(*this, "BEGIN", true).run();
+    readOpen_ = true;
+}
+
+void Storage::endRead() {
+    if (!readOpen_) return;
+    readOpen_ = false;
+    // Nothing was written in it, so ending it cannot fail on anything that matters.
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Storage::forget() {
+    accounts_.clear();
+    accountByDevice_.clear();
+    accountByFb_.clear();
+    ranking_.valid = false;
+    entries_.clear();
+    unreported_.clear();
+    entrants_.reset();
+    stretches_.clear();
+    ranksOf_.clear();
+    accountCount_.reset();
+    errorReportBytes_ = -1;  // a rolled-back insert must not stay counted
+    analyticsBytes_ = -1;
+}
+
+// Called for every row any statement inserts, updates or deletes, before its transaction ends.
+// Reads kept here come from accounts and the tournament's tables alone; a write to a table the
+// store does not know drops them all.
+void Storage::changed(const char* table, std::int64_t rowid) {
+    static const char* const unrelated[] = {
+        "friends",          "mail",        "items",     "deeds",
+        "mail_admin_sent",  "ad_rewards",  "purchases", "error_reports",
+        "analytics_events", "graph_posts", "meta",      "sqlite_sequence"};
+    if (std::strcmp(table, "accounts") == 0) {
+        const int id = static_cast<int>(rowid);
+        forgetAccount(id);
+        stretches_.clear();
+        ranksOf_.clear();
+        accountCount_.reset();
+        entries_.erase(id);
+        unreported_.erase(id);
+        if (std::any_of(ranking_.rows.begin(), ranking_.rows.end(),
+                        [&](const TournamentEntry& e) { return e.accountId == id; }))
+            ranking_.valid = false;
+        return;
+    }
+    if (std::strncmp(table, "tournament_", 11) == 0) {
+        ranking_.valid = false;
+        entries_.clear();
+        unreported_.clear();
+        entrants_.reset();
+        return;
+    }
+    for (const char* t : unrelated) {
+        if (std::strcmp(table, t) == 0) return;
+    }
+    forget();
+}
+
+void Storage::forgetAccount(int id) {
+    auto it = accounts_.find(id);
+    if (it == accounts_.end()) return;
+    if (auto d = accountByDevice_.find(it->second.deviceHash); d != accountByDevice_.end() && d->second == id)
+        accountByDevice_.erase(d);
+    if (auto f = accountByFb_.find(it->second.account.fbId); f != accountByFb_.end() && f->second == id)
+        accountByFb_.erase(f);
+    accounts_.erase(it);
+}
+
+std::optional<Account> Storage::keepAccount(std::optional<Account> a, const std::string& deviceHash) {
+    if (!a) return a;
+    if (accounts_.size() >= kKeptAccounts) {
+        accounts_.clear();
+        accountByDevice_.clear();
+        accountByFb_.clear();
+    }
+    forgetAccount(a->id);
+    KeptAccount& kept = accounts_[a->id];
+    kept.account = *a;
+    kept.deviceHash = deviceHash;
+    if (!deviceHash.empty()) accountByDevice_[deviceHash] = a->id;
+    if (!a->fbId.empty()) accountByFb_[a->fbId] = a->id;
+    return a;
 }
 
 void Storage::exec(const char* sql) {
@@ -249,23 +414,35 @@ void Storage::transaction(const std::function<void()>& fn) {
         fn();
         return;
     }
-    // IMMEDIATE: the write lock is taken at the start, so a change never fails half way on a
-    // lock it could not upgrade to.
-    Statement(*this, "BEGIN IMMEDIATE").run();
+    // Deferred: the reads of the change come from the snapshot held since the last one, which is
+    // the file as it is (the server is its only writer, and another's commit ended the snapshot
+    // above); the write lock is taken at the first write. A change that writes nothing, as most
+    // of the checks before one, takes no lock and commits nothing.
+    current();
+    if (!readOpen_) {
+        Statement(*this, "BEGIN", true).run();
+        readOpen_ = true;
+    }
     ++transactionDepth_;
     try {
         fn();
         --transactionDepth_;
-        ++generation_;  // before the commit: a failed commit must not leave an old read standing
-        Statement(*this, "COMMIT").run();
+        if (sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE) {
+            Statement(*this, "COMMIT", true).run();
+            readOpen_ = false;
+            if (walIndex_)
+                seenChange_ =
+                    __atomic_load_n(static_cast<const std::uint32_t*>(walIndex_) + 2, __ATOMIC_ACQUIRE);
+        } else if (shared_ && !walIndex_) {
+            endRead();
+        }
     } catch (...) {
         if (transactionDepth_ > 0) --transactionDepth_;
-        ++generation_;
-        errorReportBytes_ = -1;  // a rolled-back insert must not stay counted
-        analyticsBytes_ = -1;
+        readOpen_ = false;
         char* err = nullptr;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &err);
         sqlite3_free(err);
+        forget();  // reads kept during the change may hold what was rolled back
         throw;
     }
 }
@@ -294,40 +471,64 @@ Account Storage::readAccount(Statement& st) {
 }
 
 std::optional<Account> Storage::accountById(int id) {
+    current();
+    if (auto it = accounts_.find(id); it != accounts_.end()) return it->second.account;
     std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ?";
     Statement st(*this, sql);
     st.bind(1, id);
     if (!st.step()) return std::nullopt;
-    return readAccount(st);
+    return keepAccount(readAccount(st), "");
 }
 
 std::optional<Account> Storage::accountByDeviceHash(const std::string& deviceHash) {
+    current();
+    if (auto it = accountByDevice_.find(deviceHash); it != accountByDevice_.end())
+        return accounts_.at(it->second).account;
     std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE device_hash = ?";
     Statement st(*this, sql);
     st.bind(1, deviceHash);
     if (!st.step()) return std::nullopt;
-    return readAccount(st);
+    return keepAccount(readAccount(st), deviceHash);
 }
 
 std::optional<Account> Storage::accountByFbId(const std::string& fbId) {
+    current();
+    if (auto it = accountByFb_.find(fbId); it != accountByFb_.end()) return accounts_.at(it->second).account;
     std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE fb_id = ?";
     Statement st(*this, sql);
     st.bind(1, fbId);
     if (!st.step()) return std::nullopt;
-    return readAccount(st);
+    return keepAccount(readAccount(st), "");
 }
 
-Account Storage::createAccount(const std::string& deviceHash, bool guest, int money, std::int64_t now) {
+Account Storage::createAccount(const std::string& deviceHash, bool guest, int money, std::int64_t now,
+                               int miniGameType) {
     Account out;
     transaction([&] {
-        Statement ins(*this,
-                      "INSERT INTO accounts(device_hash, guest, money, created_at, last_login_at) VALUES (?, "
-                      "?, ?, ?, ?)");
-        ins.bindNullable(1, deviceHash).bind(2, guest).bind(3, money).bind(4, now).bind(5, now).run();
-        auto id = sqlite3_last_insert_rowid(db_);
-        Statement name(*this, "UPDATE accounts SET user_name = ? WHERE id = ?");
-        name.bind(1, "Player" + std::to_string(id)).bind(2, static_cast<std::int64_t>(id)).run();
-        out = *accountById(static_cast<int>(id));
+        // The id is chosen first (as AUTOINCREMENT would: past every id ever given), so the row
+        // goes in whole, with the user name that carries it, and comes back in the same statement.
+        Statement next(*this,
+                       "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'accounts'), 0), "
+                       "COALESCE((SELECT MAX(id) FROM accounts), 0)) + 1");
+        if (!next.step()) throw StorageError("no id for a new account");
+        const std::int64_t id = next.int64(0);
+        Statement ins(*this, std::string("INSERT INTO accounts(id, user_name, device_hash, guest, money, "
+                                         "minigame_type, created_at, last_login_at) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING ") +
+                                 kAccountColumns);
+        ins.bind(1, id)
+            .bind(2, "Player" + std::to_string(id))
+            .bindNullable(3, deviceHash)
+            .bind(4, guest)
+            .bind(5, money)
+            .bind(6, miniGameType)
+            .bind(7, now)
+            .bind(8, now);
+        if (!ins.step()) throw StorageError("the new account was not made");
+        out = readAccount(ins);
+        ins.run();
+        addDeeds(out.id, startingDeeds_);
+        keepAccount(out, deviceHash);
     });
     return out;
 }
@@ -506,6 +707,31 @@ void Storage::setDeed(int accountId, const DeedRow& d) {
     });
 }
 
+void Storage::addDeeds(int accountId, const std::vector<DeedRow>& deeds) {
+    if (deeds.empty()) return;
+    std::string sql =
+        "INSERT INTO deeds(account_id, deed_id, type, progress, goal, gift, complete, reward_claimed) "
+        "VALUES ";
+    for (std::size_t i = 0; i < deeds.size(); ++i)
+        sql += i == 0 ? "(?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?)";
+    transaction([&] {
+        Statement st(*this, sql);
+        int i = 1;
+        for (const DeedRow& d : deeds) {
+            st.bind(i, accountId)
+                .bind(i + 1, d.deedId)
+                .bind(i + 2, d.type)
+                .bind(i + 3, d.progress)
+                .bind(i + 4, d.goal)
+                .bind(i + 5, d.gift)
+                .bind(i + 6, d.complete)
+                .bind(i + 7, d.rewardClaimed);
+            i += 8;
+        }
+        st.run();
+    });
+}
+
 std::vector<DeedRow> Storage::deedsOf(int accountId) {
     Statement st(*this,
                  "SELECT deed_id, type, progress, goal, gift, complete, reward_claimed, rowid FROM deeds "
@@ -533,19 +759,26 @@ void Storage::setTournamentEntry(std::int64_t cycle, const TournamentEntry& e) {
 }
 
 std::optional<TournamentEntry> Storage::tournamentEntry(std::int64_t cycle, int accountId) {
+    current();
+    if (auto it = entries_.find(accountId); it != entries_.end() && it->second.first == cycle)
+        return it->second.second;
+    std::optional<TournamentEntry> found;
     Statement st(
         *this,
         "SELECT t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, t.claimed "
         "FROM "
         "tournament_entries t JOIN accounts a ON a.id = t.account_id WHERE t.cycle = ? AND t.account_id = ?");
     st.bind(1, cycle).bind(2, accountId);
-    if (!st.step()) return std::nullopt;
-    return TournamentEntry{st.integer(0), st.text(1), st.integer(2), st.integer(3), st.boolean(4)};
+    if (st.step())
+        found = TournamentEntry{st.integer(0), st.text(1), st.integer(2), st.integer(3), st.boolean(4)};
+    bound(entries_, kKeptAccounts);
+    entries_[accountId] = {cycle, found};
+    return found;
 }
 
 std::vector<TournamentEntry> Storage::tournamentRanking(std::int64_t cycle, int limit) {
-    if (ranking_.generation == generation_ && ranking_.cycle == cycle && ranking_.limit == limit)
-        return ranking_.rows;
+    current();
+    if (ranking_.valid && ranking_.cycle == cycle && ranking_.limit == limit) return ranking_.rows;
     Statement st(*this,
                  "SELECT t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, "
                  "t.claimed FROM "
@@ -554,7 +787,7 @@ std::vector<TournamentEntry> Storage::tournamentRanking(std::int64_t cycle, int 
     st.bind(1, cycle).bind(2, limit);
     std::vector<TournamentEntry> out;
     while (st.step()) out.push_back({st.integer(0), st.text(1), st.integer(2), st.integer(3), st.boolean(4)});
-    ranking_ = {generation_, cycle, limit, out};
+    ranking_ = {true, cycle, limit, out};
     return out;
 }
 
@@ -655,6 +888,9 @@ constexpr const char* kRankColumns =
 std::vector<RankRow> Storage::rankStretch(RankBy by, std::int64_t from, int count) {
     std::vector<RankRow> out;
     if (count <= 0 || from < 0) return out;
+    current();
+    const auto key = std::make_tuple(static_cast<int>(by), from, count);
+    if (auto it = stretches_.find(key); it != stretches_.end()) return it->second;
     Statement st(*this, (std::string("SELECT ") + kRankColumns + " FROM accounts ORDER BY " + rankOrder(by) +
                          " LIMIT ? OFFSET ?")
                             .c_str());
@@ -662,14 +898,23 @@ std::vector<RankRow> Storage::rankStretch(RankBy by, std::int64_t from, int coun
     for (std::int64_t pos = from; st.step(); ++pos)
         out.push_back({st.integer(0), st.text(1), st.text(2), st.text(3), st.integer(4), st.integer(5),
                        st.integer(6), pos});
+    bound(stretches_, kKeptRankReads);
+    stretches_[key] = out;
     return out;
 }
 
 std::optional<RankRow> Storage::rankOf(RankBy by, int accountId) {
+    current();
+    const auto key = std::make_pair(static_cast<int>(by), accountId);
+    if (auto it = ranksOf_.find(key); it != ranksOf_.end()) return it->second;
     Statement st(*this,
                  (std::string("SELECT ") + kRankColumns + ", experience FROM accounts WHERE id = ?").c_str());
     st.bind(1, accountId);
-    if (!st.step()) return std::nullopt;
+    if (!st.step()) {
+        bound(ranksOf_, kKeptRankReads);
+        ranksOf_[key] = std::nullopt;
+        return std::nullopt;
+    }
     RankRow r{st.integer(0), st.text(1),    st.text(2),    st.text(3),
               st.integer(4), st.integer(5), st.integer(6), 0};
     const int experience = st.integer(7);
@@ -694,12 +939,17 @@ std::optional<RankRow> Storage::rankOf(RankBy by, int accountId) {
                          count("level = ? AND experience = ? AND id < ?", r.level, experience, r.accountId);
             break;
     }
+    bound(ranksOf_, kKeptRankReads);
+    ranksOf_[key] = r;
     return r;
 }
 
 std::int64_t Storage::accountCount() {
+    current();
+    if (accountCount_) return *accountCount_;
     Statement st(*this, "SELECT COUNT(*) FROM accounts");
-    return st.step() ? st.int64(0) : 0;
+    accountCount_ = st.step() ? st.int64(0) : 0;
+    return *accountCount_;
 }
 
 void Storage::addVictory(int accountId) {
@@ -717,9 +967,12 @@ std::string Storage::queryPlan(const std::string& sql) {
 }
 
 int Storage::tournamentEntrantCount(std::int64_t cycle) {
+    current();
+    if (entrants_ && entrants_->first == cycle) return entrants_->second;
     Statement st(*this, "SELECT COUNT(*) FROM tournament_entries WHERE cycle = ?");
     st.bind(1, cycle);
-    return st.step() ? st.integer(0) : 0;
+    entrants_ = {cycle, st.step() ? st.integer(0) : 0};
+    return entrants_->second;
 }
 
 std::vector<std::int64_t> Storage::unsettledTournamentCycles(std::int64_t lastCycle) {
@@ -740,6 +993,8 @@ void Storage::markTournamentSettled(std::int64_t cycle) {
 }
 
 std::vector<std::pair<std::int64_t, TournamentEntry>> Storage::unreportedTournamentRewards(int accountId) {
+    current();
+    if (auto it = unreported_.find(accountId); it != unreported_.end()) return it->second;
     Statement st(
         *this,
         "SELECT t.cycle, t.account_id, COALESCE(NULLIF(a.fb_name, ''), a.user_name), t.score, t.reward, "
@@ -750,6 +1005,8 @@ std::vector<std::pair<std::int64_t, TournamentEntry>> Storage::unreportedTournam
     while (st.step())
         out.push_back(
             {st.int64(0), {st.integer(1), st.text(2), st.integer(3), st.integer(4), st.boolean(5)}});
+    bound(unreported_, kKeptAccounts);
+    unreported_[accountId] = out;
     return out;
 }
 

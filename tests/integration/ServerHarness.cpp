@@ -228,4 +228,14 @@ std::int64_t storedNumber(const ServerProcess& server, const std::string& sql, s
     return value;
 }
 
+bool writeBeside(const ServerProcess& server, const std::string& sql) {
+    sqlite3* db = nullptr;
+    bool ok =
+        sqlite3_open_v2(server.databasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(db, 5000);
+    ok = ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 }  // namespace itest

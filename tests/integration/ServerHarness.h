@@ -96,6 +96,9 @@ int storedMoney(const ServerProcess& server, int accountId);
 // The first column of the first row of a query with one integer parameter (for instance
 // "SELECT stake FROM accounts WHERE id = ?"); -1 when there is no row.
 std::int64_t storedNumber(const ServerProcess& server, const std::string& sql, std::int64_t param = 0);
+// Runs SQL against the server's database as another process (an operator's tool) beside the
+// server; false when it failed.
+bool writeBeside(const ServerProcess& server, const std::string& sql);
 
 // A server started with the given settings (JSON written to a file of its own).
 struct LimitedServer {

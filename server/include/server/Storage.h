@@ -1,9 +1,13 @@
 // The server's SQLite store: accounts and the per-account tables the login reply is built from.
 // WAL mode; every change runs in a transaction; every statement is prepared with bound parameters.
+// The server is the file's only writer: between two changes it keeps one read snapshot open and
+// serves accounts, rankings and the tournament's rows from memory; any write to a row drops what
+// was kept of it, and another process's commit drops everything at the next read.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -123,15 +127,17 @@ public:
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;
 
-    // Runs fn inside BEGIN IMMEDIATE ... COMMIT; an exception from fn rolls back and is rethrown.
-    // Nested calls join the outer transaction.
+    // Runs fn as one transaction: the write lock is taken at its first write and the change
+    // committed at the end; one that wrote nothing commits nothing. An exception from fn rolls back
+    // and is rethrown. Nested calls join the outer transaction.
     void transaction(const std::function<void()>& fn);
 
     std::optional<Account> accountById(int id);
     std::optional<Account> accountByDeviceHash(const std::string& deviceHash);
     std::optional<Account> accountByFbId(const std::string& fbId);
     // New account: its user name "Player" + id is given here and never changes.
-    Account createAccount(const std::string& deviceHash, bool guest, int money, std::int64_t now);
+    Account createAccount(const std::string& deviceHash, bool guest, int money, std::int64_t now,
+                          int miniGameType = 1);
     // Writes every mutable field of the account (not id, user name, creation time, stake).
     void updateAccount(const Account& account);
     void setStake(int accountId, int stake);
@@ -213,12 +219,28 @@ public:
     // Rewards decided but not yet reported to the player, over every cycle.
     std::vector<std::pair<std::int64_t, TournamentEntry>> unreportedTournamentRewards(int accountId);
 
+    // New deed rows of one account, all in one statement.
+    void addDeeds(int accountId, const std::vector<DeedRow>& deeds);
+    // The deed rows every new account starts with: made with the account, in its transaction.
+    void setStartingDeeds(std::vector<DeedRow> deeds) { startingDeeds_ = std::move(deeds); }
+
 private:
     class Statement;
     void exec(const char* sql);
     void createSchema();
     void createRankingSchema();
     Account readAccount(Statement& st);
+    // The shared WAL index's change counter, which every commit of any process bumps.
+    void watchCommits();
+    // Before every read and change: another process's commit since the last look ends the snapshot
+    // and drops what is kept in memory.
+    void current();
+    void beginRead();
+    void endRead();
+    void forget();                                        // every kept read
+    void changed(const char* table, std::int64_t rowid);  // a row written, by whatever statement
+    void forgetAccount(int id);
+    std::optional<Account> keepAccount(std::optional<Account> a, const std::string& deviceHash);
 
     sqlite3* db_ = nullptr;
     int transactionDepth_ = 0;
@@ -231,14 +253,32 @@ private:
     std::size_t errorReportLimit_ = 16u << 20;
     std::size_t analyticsEventLimit_ = 100000;
     std::size_t analyticsByteLimit_ = 64u << 20;
-    // Bumped by every committed change; a read kept from an older generation is read again.
-    std::uint64_t generation_ = 0;
+    std::vector<DeedRow> startingDeeds_;
+    bool readOpen_ = false;           // a read snapshot is held (a deferred BEGIN with nothing written yet)
+    bool shared_ = false;             // a file other processes may open, so their commits are watched for
+    const void* walIndex_ = nullptr;  // the WAL index's header, mapped read-only; null: not watched
+    std::uint32_t seenChange_ = 0;
+
+    // Reads kept between writes. Each is dropped when a row it was made from is written.
+    struct KeptAccount {
+        Account account;
+        std::string deviceHash;  // empty: not known to this cache (not indexed by it)
+    };
+    std::unordered_map<int, KeptAccount> accounts_;
+    std::unordered_map<std::string, int> accountByDevice_, accountByFb_;
     struct RankingCache {
-        std::uint64_t generation = ~std::uint64_t{0};
+        bool valid = false;
         std::int64_t cycle = 0;
         int limit = 0;
         std::vector<TournamentEntry> rows;
     } ranking_;
+    // By account: the cycle last asked about and the entry in it, if any.
+    std::unordered_map<int, std::pair<std::int64_t, std::optional<TournamentEntry>>> entries_;
+    std::unordered_map<int, std::vector<std::pair<std::int64_t, TournamentEntry>>> unreported_;
+    std::optional<std::pair<std::int64_t, int>> entrants_;  // cycle, count
+    std::map<std::tuple<int, std::int64_t, int>, std::vector<RankRow>> stretches_;
+    std::map<std::pair<int, int>, std::optional<RankRow>> ranksOf_;
+    std::optional<std::int64_t> accountCount_;
     std::int64_t errorReportBytes_ = -1;  // unknown until first needed
     std::int64_t analyticsBytes_ = -1;    // likewise
     bool graphPostsReady_ = false;

@@ -1,5 +1,7 @@
 // "LOAD_RANKS" over 100,000 accounts in an in-memory store: the first page, a page far down, the
-// last page and the own row, for the three rankings.
+// last page and the own row, for the three rankings. The store keeps what it read until an
+// account is written, so each of these reads follows a write (not timed), as a read after a
+// match would; BM_KeptPage is a read the store answers from memory.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -31,12 +33,19 @@ server::Storage& store() {
 
 const char* kTypes[] = {"money", "victories", "level"};
 
-void loadRanks(benchmark::State& state, bool isPlayer, int from) {
+void loadRanks(benchmark::State& state, bool isPlayer, int from, bool kept = false) {
     server::Storage& s = store();
     net::ServerObject p;
     p.putInt("from", from).putInt("to", from + 9).putUtfString("rankType", kTypes[state.range(0)]);
     p.putBool("isPlayer", isPlayer);
-    for (auto _ : state) benchmark::DoNotOptimize(server::loadRanks(s, kAccounts / 2, p));
+    for (auto _ : state) {
+        if (!kept) {
+            state.PauseTiming();
+            s.addVictory(kAccounts);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(server::loadRanks(s, kAccounts / 2, p));
+    }
 }
 
 void BM_FirstPage(benchmark::State& state) {
@@ -51,11 +60,15 @@ void BM_LastPage(benchmark::State& state) {
 void BM_OwnRow(benchmark::State& state) {
     loadRanks(state, true, 0);
 }
+void BM_KeptPage(benchmark::State& state) {
+    loadRanks(state, false, kAccounts / 2, true);
+}
 
 BENCHMARK(BM_FirstPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageHalfWayDown)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LastPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnRow)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeptPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

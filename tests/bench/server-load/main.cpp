@@ -1,8 +1,10 @@
 // king-server-load: loopback clients against one king-server. Measured clients log in as guests
 // and send zone commands one at a time; optional idle clients only stay logged in, and optional
-// rooms have four clients each that play their cards at a human's pace. Prints p50, p99, max and
-// replies per second of the measured clients (and the server's resident memory when it started
-// the server), and fails when any request went unanswered. Every loop ends by itself.
+// rooms have four clients each that play their cards at a human's pace; new-guest clients log in
+// as a new guest on a new connection again and again. Prints p50, p99, max and replies per second
+// of the measured clients (and the server's resident memory when it started the server), and fails
+// when any request went unanswered. Every loop ends by itself.
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,11 +38,13 @@ struct Options {
     int clients = 16;
     int idle = 0;
     int rooms = 0;
+    int newGuests = 0;
+    int serverCpu = -1;  // the core the started server is pinned to; -1: not pinned
     double seconds = 5;
     double intervalMs = 0;  // a measured client's pause between a reply and its next request
 };
 
-enum class Role { Measured, Idle, Player };
+enum class Role { Measured, Idle, Player, NewGuest };
 
 // Shared by all clients, which run on several threads (each client on its own strand): counts,
 // and the measured phase, which starts once every client has logged in (and joined its room), so
@@ -58,6 +62,7 @@ struct Run {
     std::atomic<std::uint64_t> sent{0};
     std::atomic<std::uint64_t> replies{0};
     std::atomic<std::uint64_t> cardsPlayed{0};
+    std::atomic<std::uint64_t> logins{0};  // of the new-guest clients, counted in `replies` too
     std::atomic<int> failedClients{0};
     std::atomic<int> failedSetup{0};
     std::mutex mutex;
@@ -102,6 +107,15 @@ public:
     std::vector<double> latencies;  // milliseconds; read once the run is over
 
     void start() {
+        if (role_ != Role::NewGuest) return connectAndLogIn();
+        ready_ = true;
+        // A new guest asks nothing before the measured phase: its login is what is measured.
+        auto self = shared_from_this();
+        run_.whenMeasuring([self] { asio::post(self->strand_, [self] { self->nextGuest(); }); });
+    }
+
+private:
+    void connectAndLogIn() {
         auto self = shared_from_this();
         socket_.async_connect(run_.endpoint, [self](const asio::error_code& ec) {
             if (ec) return self->fail("connect: " + ec.message());
@@ -116,7 +130,16 @@ public:
         });
     }
 
-private:
+    // A new connection and a login without a device id: one new guest account each time.
+    void nextGuest() {
+        if (Clock::now() >= run_.end()) return stopAtEnd();
+        socket_ = asio::ip::tcp::socket(strand_);
+        decoder_ = net::FrameDecoder{};
+        sentAt_ = Clock::now();
+        ++run_.sent;
+        connectAndLogIn();
+    }
+
     void fail(const std::string& why) {
         if (failed_) return;
         failed_ = true;
@@ -124,7 +147,7 @@ private:
             ++run_.failedSetup;
             run_.setupDone();
         }
-        if (role_ == Role::Measured) ++run_.failedClients;
+        if (role_ == Role::Measured || role_ == Role::NewGuest) ++run_.failedClients;
         if (run_.failedClients + run_.failedSetup < 10)
             std::cerr << "king-server-load: a client failed: " << why << "\n";
         asio::error_code ec;
@@ -203,6 +226,23 @@ private:
             return write(pong);
         }
         if (m.kind == net::MessageKind::LoginError) return fail("login refused");
+        if (m.kind == net::MessageKind::LoginOk && role_ == Role::NewGuest) {
+            ++run_.replies;
+            ++run_.logins;
+            latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
+            // Closed with a reset, so thousands of logins a second leave no ports waiting.
+            asio::error_code ec;
+            socket_.set_option(asio::socket_base::linger(true, 0), ec);
+            socket_.close(ec);
+            done_ = true;
+            auto self = shared_from_this();
+            asio::post(strand_, [self] {
+                self->done_ = false;
+                self->nextGuest();
+            });
+            return;
+        }
+        if (role_ == Role::NewGuest) return;
         if (m.kind == net::MessageKind::LoginOk) {
             if (const net::ServerObject* user = m.params.tryGetObject("user"))
                 userId_ = user->tryGetInt("id").value_or(0);
@@ -219,6 +259,8 @@ private:
                 }
                 case Role::Idle:
                     return ready();
+                case Role::NewGuest:
+                    return;
                 case Role::Player: {
                     net::Message start;
                     start.kind = net::MessageKind::ZoneRequest;
@@ -333,7 +375,7 @@ private:
     bool failed_ = false;
 };
 
-int startServer(const std::string& exe, const std::filesystem::path& dir, unsigned short& port) {
+int startServer(const std::string& exe, const std::filesystem::path& dir, int cpu, unsigned short& port) {
     int out[2];
     if (::pipe(out) != 0) return -1;
     std::string db = (dir / "load.db").string();
@@ -346,6 +388,12 @@ int startServer(const std::string& exe, const std::filesystem::path& dir, unsign
         "maxPendingBytesTotal": 17179869184, "guestsPerMinute": 10000000, "guestBurst": 10000000})";
     int pid = ::fork();
     if (pid == 0) {
+        if (cpu >= 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            ::sched_setaffinity(0, sizeof one, &one);
+        }
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
@@ -422,6 +470,10 @@ bool parse(int argc, char** argv, Options& o) {
                 o.idle = std::stoi(v);
             } else if (a == "--rooms") {
                 o.rooms = std::stoi(v);
+            } else if (a == "--new-guests") {
+                o.newGuests = std::stoi(v);
+            } else if (a == "--server-cpu") {
+                o.serverCpu = std::stoi(v);
             } else if (a == "--interval") {
                 o.intervalMs = std::stod(v);
             } else if (a == "--seconds") {
@@ -433,7 +485,10 @@ bool parse(int argc, char** argv, Options& o) {
             return false;
         }
     }
-    if (o.clients < 0 || o.idle < 0 || o.rooms < 0 || o.clients + o.idle + o.rooms == 0) return false;
+    if (o.clients < 0 || o.idle < 0 || o.rooms < 0 || o.newGuests < 0 ||
+        o.clients + o.idle + o.rooms + o.newGuests == 0)
+        return false;
+    if (o.serverCpu >= CPU_SETSIZE || (o.serverCpu >= 0 && o.server.empty())) return false;
     if (!(o.seconds >= 0.1 && o.seconds <= 3600) || !(o.intervalMs >= 0 && o.intervalMs <= 60000))
         return false;
     return !o.server.empty() || o.port != 0;
@@ -458,25 +513,33 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::cerr
             << "usage: king-server-load (--server KING_SERVER_EXE | --port PORT) [--clients N] [--idle N]\n"
-               "       [--rooms N] [--interval MS] [--seconds T]\n"
+               "       [--rooms N] [--new-guests N] [--interval MS] [--seconds T] [--server-cpu CORE]\n"
                "  Runs N measured loopback clients for T seconds against one server (started with a\n"
                "  temporary database when --server is given), beside --idle logged-in clients that\n"
                "  stay silent and --rooms rooms of four clients playing at a human's pace; reports\n"
                "  p50, p99 and max latency and replies per second of the measured clients. --interval: a\n"
-               "  measured client's pause between a reply and its next request (0: none).\n";
+               "  measured client's pause between a reply and its next request (0: none). --new-guests:\n"
+               "  clients that log in as a new guest on a new connection, again and again (each login\n"
+               "  counts as a reply). --server-cpu: the started server runs on that core alone, this\n"
+               "  tool on the others.\n";
         return 2;
     }
-    const std::size_t sockets = static_cast<std::size_t>(o.clients + o.idle) + 4u * o.rooms;
+    const std::size_t sockets = static_cast<std::size_t>(o.clients + o.idle + o.newGuests) + 4u * o.rooms;
     raiseDescriptorLimit(sockets + 256);
     std::filesystem::path dir;
     int pid = -1;
     if (!o.server.empty()) {
         dir = std::filesystem::temp_directory_path() / ("king-load-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        pid = startServer(o.server, dir, o.port);
+        pid = startServer(o.server, dir, o.serverCpu, o.port);
         if (pid < 0) {
             std::cerr << "king-server-load: the server did not start\n";
             return 1;
+        }
+        cpu_set_t others;
+        if (o.serverCpu >= 0 && ::sched_getaffinity(0, sizeof others, &others) == 0) {
+            CPU_CLR(o.serverCpu, &others);
+            if (CPU_COUNT(&others) > 0) ::sched_setaffinity(0, sizeof others, &others);
         }
     }
 
@@ -503,6 +566,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < o.clients; ++i) {
         measured.push_back(std::make_shared<LoadClient>(run, contextFor(), Role::Measured));
         setup.push_back(measured.back());
+    }
+    for (int i = 0; i < o.newGuests; ++i) {
+        measured.push_back(std::make_shared<LoadClient>(run, contextFor(), Role::NewGuest));
+        measured.back()->start();
     }
     asio::steady_timer setupTimer(io);
     asio::strand<asio::io_context::executor_type> mainStrand = asio::make_strand(io);
@@ -587,6 +654,9 @@ int main(int argc, char** argv) {
         pct(0.50), pct(0.99), latencies.empty() ? 0.0 : latencies.back());
     if (o.rooms > 0)
         std::printf(", moves made %llu", static_cast<unsigned long long>(run.cardsPlayed.load()));
+    if (o.newGuests > 0)
+        std::printf(", new-guest logins %llu (%.0f/s)", static_cast<unsigned long long>(run.logins.load()),
+                    static_cast<double>(run.logins) / o.seconds);
     if (rss >= 0) std::printf(", server rss %.0f MiB", rss);
     // The server's own time per reply tells its cost apart from a busy machine's.
     if (pid > 0 && cpuAtStart >= 0 && cpuAtEnd >= cpuAtStart && run.replies > 0)

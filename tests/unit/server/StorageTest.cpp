@@ -196,4 +196,49 @@ TEST_F(StorageTest, TheKeptRankingFollowsEveryWrite) {
     EXPECT_TRUE(s.tournamentRanking(8, 50).empty());
 }
 
+// Reads are kept between writes: a change read back in its own transaction and rolled back, and
+// another process's commits beside the store, both show in the next read.
+TEST_F(StorageTest, KeptReadsFollowRollbacksAndOtherProcessesCommits) {
+    Storage s(path);
+    auto a = s.createAccount("hash-a", true, 100, 1);
+    s.setTournamentEntry(3, {a.id, "", 1, 0, false});
+    ASSERT_EQ(s.accountByDeviceHash("hash-a")->money, 100);
+    ASSERT_EQ(s.tournamentRanking(3, 50).at(0).score, 1);
+    ASSERT_EQ(s.tournamentEntrantCount(3), 1);
+
+    EXPECT_THROW(s.transaction([&] {
+        auto b = a;
+        b.money = 999;
+        s.updateAccount(b);
+        s.setTournamentEntry(3, {a.id, "", 5, 0, false});
+        EXPECT_EQ(s.accountByDeviceHash("hash-a")->money, 999);
+        EXPECT_EQ(s.tournamentRanking(3, 50).at(0).score, 5);
+        throw std::runtime_error("half way");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(s.accountByDeviceHash("hash-a")->money, 100);
+    EXPECT_EQ(s.accountById(a.id)->money, 100);
+    EXPECT_EQ(s.tournamentRanking(3, 50).at(0).score, 1);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 2000);
+    const std::string sql =
+        "UPDATE accounts SET money = 42 WHERE id = " + std::to_string(a.id) +
+        "; UPDATE tournament_entries SET score = 9; "
+        "INSERT INTO accounts(device_hash, user_name, money, created_at) "
+        "VALUES ('hash-x', 'X', 7, 0); "
+        "INSERT INTO tournament_entries(cycle, account_id) VALUES (3, last_insert_rowid())";
+    ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(s.accountById(a.id)->money, 42);
+    EXPECT_EQ(s.accountByDeviceHash("hash-a")->money, 42);
+    EXPECT_EQ(s.accountByDeviceHash("hash-x")->money, 7);
+    EXPECT_EQ(s.tournamentRanking(3, 50).at(0).score, 9);
+    EXPECT_EQ(s.tournamentEntry(3, a.id)->score, 9);
+    EXPECT_EQ(s.tournamentEntrantCount(3), 2);
+    // The store's next account goes past the one made beside it.
+    EXPECT_GT(s.createAccount("hash-c", true, 100, 2).id, s.accountByDeviceHash("hash-x")->id);
+}
+
 }  // namespace
