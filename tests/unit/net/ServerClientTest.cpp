@@ -130,12 +130,13 @@ TEST_F(ServerClientTest, ConnectWhileConnectingOrConnectedDoesNothing) {
 }
 
 TEST_F(ServerClientTest, FailedConnectionIsReported) {
-    std::uint16_t freePort;
-    {
-        asio::io_context io;
-        asio::ip::tcp::acceptor a(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-        freePort = a.local_endpoint().port();
-    }
+    // A port bound but not listening refuses connections, and stays ours for the whole test, so
+    // no server of a test running beside this one can take it.
+    asio::io_context io;
+    asio::ip::tcp::socket held(io);
+    held.open(asio::ip::tcp::v4());
+    held.bind(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const std::uint16_t freePort = held.local_endpoint().port();
     std::optional<ConnectionEvent> got;
     client.on(ServerEvent::CONNECTION, [&](di::Event& e) { got = dynamic_cast<ConnectionEvent&>(e); });
     client.connect("127.0.0.1", freePort);
