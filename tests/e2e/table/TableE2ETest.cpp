@@ -173,23 +173,26 @@ TEST(TableE2E, AfterTheThirdMissTheLobbyShowsNoWindowOfTheTable) {
     EXPECT_TRUE(t.game().windows().empty()) << "a window of the table came back over the lobby";
 }
 
-// A second player, seated for the last game (each of its turns waits out its time), asks for the rematch; the guest, whom the match left
-// without the next fee, reads the score sheet. When the server seats him no more, he is back in the
-// lobby with only the alert that says why, and nothing of the table is left to leave by hand.
+// A second player, seated for the last game (each of its turns waits out its time), asks for the
+// rematch; the guest, whom the match left without the next fee, reads the score sheet. When the
+// server seats him no more, he is back in the lobby with only the alert that says why, and nothing
+// of the table is left to leave by hand.
 TEST(TableE2E, APlayerTheRematchSeatsNoMoreIsBackInTheLobby) {
     // Every coin is the fee and nothing is won back.
     std::string tiers;
     for (int i = 0; i < 12; ++i) tiers += std::string(i ? ", " : "") + R"({"entryFee": 5000, "prize": 0})";
     Table t("rematchbroke", 1,
             {.shots = false,
-             .settings = R"("startMoney": 5000, "levelThresholds": [1000000, 2000000], "tiers": [)" + tiers + "]"});
+             .settings =
+                 R"("startMoney": 5000, "levelThresholds": [1000000, 2000000], "tiers": [)" + tiers + "]"});
     // Logged in first, so the guest's account is the newest one, which the stored figures read.
     itest::TestClient mate(t.serverPort());
     ASSERT_TRUE(mate.login());
     // What the mate is sent is read and dropped; its seat is played by the server at its timeouts.
     auto drain = [&] {
         while (auto m = mate.waitFor([](const net::Message&) { return true; }, std::chrono::milliseconds(1)))
-            if (m->kind == net::MessageKind::Ping) mate.send(net::Message{net::MessageKind::Pong, {}, {}, {}});
+            if (m->kind == net::MessageKind::Ping)
+                mate.send(net::Message{net::MessageKind::Pong, {}, {}, {}});
     };
     ASSERT_NO_FATAL_FAILURE(t.start());
     ASSERT_NO_FATAL_FAILURE(t.join(0));

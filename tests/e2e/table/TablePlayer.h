@@ -118,7 +118,8 @@ public:
           locale_(locale),
           takeShots_(options.shots),
           dir_(freshFolder(name)),
-          server_(std::make_unique<apptest::KingServer>(dir_, scaledServerSettings(options.timeScale, options.settings))),
+          server_(std::make_unique<apptest::KingServer>(
+              dir_, scaledServerSettings(options.timeScale, options.settings))),
           pointed_(server_->port(), dir_ / "data"),
           app_(options.fixedFrames ? e2e::HeadlessApp::Clock::Paced : e2e::HeadlessApp::Clock::Scaled,
                options.timeScale, options.window) {}
