@@ -106,6 +106,7 @@ void KingController::startMatch() {
     if (!matchListening_) {
         server->on(net::ServerEvent::EXTENSION_RESPONSE, this, &KingController::onRoomReply);
         server->on(net::ServerEvent::CONNECTION_LOST, this, &KingController::onMatchConnectionLost);
+        server->on(net::ServerEvent::ROOM_LEFT, this, &KingController::onRoomLeft);
         matchListening_ = true;
     }
     // Subscribing again in a later room changes nothing: the bus keeps one entry per handler.
@@ -122,6 +123,7 @@ void KingController::stopMatch() {
     if (matchListening_) {
         server->off(net::ServerEvent::EXTENSION_RESPONSE, this, &KingController::onRoomReply);
         server->off(net::ServerEvent::CONNECTION_LOST, this, &KingController::onMatchConnectionLost);
+        server->off(net::ServerEvent::ROOM_LEFT, this, &KingController::onRoomLeft);
         matchListening_ = false;
     }
     if (_kingModel) _kingModel->off(KingEvent::MODEL_UPDATE, this, &KingController::onMatchModelUpdate);
@@ -264,6 +266,13 @@ void KingController::onGiveUpGame() {
     auto win = std::make_shared<GiveUpWin>(fee);
     win->setName("giveUpWin");
     if (displayWindow(win)) giveUpWin_ = win;
+}
+
+void KingController::onRoomLeft(net::RoomLeftEvent& e) {
+    // The server took the player out itself (a rematch he cannot pay for): the table is gone as
+    // if he had left it, but there is no room left to leave. Its own leave finds no model here.
+    if (!_kingModel || !_gameRoom || e.roomId != _gameRoom->id) return;
+    clean();
 }
 
 void KingController::onMatchConnectionLost() {

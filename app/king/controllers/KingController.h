@@ -13,6 +13,9 @@ class ScoreWin;
 class KingResultWin;
 class AdvertiseController;
 class BaseWindow;
+namespace net {
+class RoomLeftEvent;
+}
 
 class KingController : public BaseGameController {
 public:
@@ -82,6 +85,7 @@ private:
     void onGiveUpGame();
     void onResultWinClosed();
     void onMatchConnectionLost();
+    void onRoomLeft(net::RoomLeftEvent& e);
     void sendRoom(const std::string& command, const net::ServerObject& params = {});
 
     std::shared_ptr<ScoreWin> _scoreWin;

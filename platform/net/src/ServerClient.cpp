@@ -530,6 +530,8 @@ void ServerClient::handle(Message& msg) {
             if (lastJoinedRoom_ && lastJoinedRoom_->id == *msg.roomId) {
                 lastJoinedRoom_ = joinedRooms_.empty() ? nullptr : joinedRooms_.back();
             }
+            RoomLeftEvent ev(*msg.roomId);
+            dispatchEvent(ev);
             return;
         }
         case MessageKind::PublicMessage: {

@@ -6,6 +6,7 @@
 // checked.
 #include <gtest/gtest.h>
 
+#include "ServerHarness.h"
 #include "TablePlayer.h"
 #include "components/GiveUpWin.h"
 #include "components/IngameMenu.h"
@@ -16,6 +17,7 @@
 #include "king/models/KingModel.h"
 #include "models/AppModel.h"
 #include "models/Countdown.h"
+#include "net/Codec.h"
 #include "ui/Label.h"
 
 namespace {
@@ -166,6 +168,76 @@ TEST(TableE2E, AfterTheThirdMissTheLobbyShowsNoWindowOfTheTable) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(),
               t.container()->get<LocaleController>()->getTranslation(KingController::TIMED_OUT_ALERT));
+    t.tap(*windows.back()->findByName("okBut"));
+    t.run(3);
+    EXPECT_TRUE(t.game().windows().empty()) << "a window of the table came back over the lobby";
+}
+
+// A second player, seated for the last game (each of its turns waits out its time), asks for the
+// rematch; the guest, whom the match left without the next fee, reads the score sheet. When the
+// server seats him no more, he is back in the lobby with only the alert that says why, and nothing
+// of the table is left to leave by hand.
+TEST(TableE2E, APlayerTheRematchSeatsNoMoreIsBackInTheLobby) {
+    // Every coin is the fee and nothing is won back.
+    std::string tiers;
+    for (int i = 0; i < 12; ++i) tiers += std::string(i ? ", " : "") + R"({"entryFee": 5000, "prize": 0})";
+    Table t("rematchbroke", 1,
+            {.shots = false,
+             .settings =
+                 R"("startMoney": 5000, "levelThresholds": [1000000, 2000000], "tiers": [)" + tiers + "]"});
+    // Logged in first, so the guest's account is the newest one, which the stored figures read.
+    itest::TestClient mate(t.serverPort());
+    ASSERT_TRUE(mate.login());
+    // What the mate is sent is read and dropped; its seat is played by the server at its timeouts.
+    auto drain = [&] {
+        while (auto m = mate.waitFor([](const net::Message&) { return true; }, std::chrono::milliseconds(1)))
+            if (m->kind == net::MessageKind::Ping)
+                mate.send(net::Message{net::MessageKind::Pong, {}, {}, {}});
+    };
+    ASSERT_NO_FATAL_FAILURE(t.start());
+    ASSERT_NO_FATAL_FAILURE(t.join(0));
+    auto games = [&] {
+        std::size_t n = 0;
+        if (const auto& s = t.model()->scores)
+            for (const auto& c : *s) n += c.size();
+        return n;
+    };
+    ASSERT_TRUE(t.playUntil(
+        [&] {
+            drain();
+            return games() >= 19;  // the last of the twenty
+        },
+        6000))
+        << t.serverLog();
+    mate.zone("START_GAME_REQ", net::ServerObject{}.putInt("tier", 0));
+    const auto joined = mate.waitFor(net::MessageKind::RoomJoined);
+    ASSERT_TRUE(joined && joined->roomId);
+    ASSERT_EQ(t.game().gameRoom()->id, *joined->roomId);
+    mate.room(*joined->roomId, "PLAYER_READY_FOR_GAME");
+    ASSERT_TRUE(t.playUntil(
+        [&] {
+            drain();
+            return t.model()->isState(C_King::MATCH_COMPLETE);
+        },
+        6000))
+        << t.serverLog();
+    mate.room(*joined->roomId, "KING_REMATCH");
+    ASSERT_TRUE(t.runUntil(
+        [&] {
+            drain();
+            return t.game().isInLobby() && !t.model();
+        },
+        120))
+        << "still at the table\n"
+        << t.serverLog();
+    EXPECT_EQ(t.appModel().localPlayer->money, 0);
+    EXPECT_EQ(t.storedNow().money, 0);
+    t.run(2);
+    auto windows = t.game().windows();
+    ASSERT_EQ(windows.size(), 1u) << "the alert alone";
+    auto* text = dynamic_cast<ui::Label*>(windows.back()->findByName("alertText"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), t.container()->get<LocaleController>()->getTranslation("T_InsufficientFunds"));
     t.tap(*windows.back()->findByName("okBut"));
     t.run(3);
     EXPECT_TRUE(t.game().windows().empty()) << "a window of the table came back over the lobby";

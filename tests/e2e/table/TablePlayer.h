@@ -77,8 +77,10 @@ constexpr double kTimeScale = 0.06;
 constexpr double kTimeScale = 0.0125;
 #endif
 
-inline std::string scaledServerSettings(double timeScale = kTimeScale) {
-    return "{\"roomTimeScale\": " + std::to_string(timeScale) + ", \"tickSeconds\": 0.01}";
+// `more`: further members of the settings object, e.g. "\"startMoney\": 100".
+inline std::string scaledServerSettings(double timeScale = kTimeScale, const std::string& more = {}) {
+    return "{\"roomTimeScale\": " + std::to_string(timeScale) + ", \"tickSeconds\": 0.01" +
+           (more.empty() ? "" : ", " + more) + "}";
 }
 
 // Every frame is drawn and presented; on a small screen the software renderer keeps up with the
@@ -104,6 +106,8 @@ struct TableOptions {
     // Frames of 1/60 s of app time at 60 / timeScale a second, instead of the scaled clock.
     bool fixedFrames = false;
     bool shots = true;
+    // Further server settings (members of its settings object).
+    std::string settings = {};
 };
 
 // One run of the app against its own server, in one language.
@@ -114,7 +118,8 @@ public:
           locale_(locale),
           takeShots_(options.shots),
           dir_(freshFolder(name)),
-          server_(std::make_unique<apptest::KingServer>(dir_, scaledServerSettings(options.timeScale))),
+          server_(std::make_unique<apptest::KingServer>(
+              dir_, scaledServerSettings(options.timeScale, options.settings))),
           pointed_(server_->port(), dir_ / "data"),
           app_(options.fixedFrames ? e2e::HeadlessApp::Clock::Paced : e2e::HeadlessApp::Clock::Scaled,
                options.timeScale, options.window) {}
@@ -132,6 +137,7 @@ public:
     KingView* view() { return dynamic_cast<KingView*>(game().mainView().get()); }
     Stored storedNow() { return stored(server_->database()); }
     std::string serverLog() { return server_->log(); }
+    std::uint16_t serverPort() const { return server_->port(); }
 
     double step() { return app_.step(); }
     template <class F>

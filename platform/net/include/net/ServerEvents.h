@@ -26,6 +26,7 @@ public:
     static constexpr const char* LOGIN_ERROR = "loginError";
     static constexpr const char* LOGOUT = "logout";
     static constexpr const char* ROOM_JOIN = "roomJoin";
+    static constexpr const char* ROOM_LEFT = "roomLeft";
     static constexpr const char* EXTENSION_RESPONSE = "extensionResponse";
     static constexpr const char* PUBLIC_MESSAGE = "publicMessage";
     static constexpr const char* ADMIN_MESSAGE = "adminMessage";
@@ -90,6 +91,14 @@ class RoomJoinEvent : public ServerEvent {
 public:
     explicit RoomJoinEvent(std::shared_ptr<GameRoom> room) : ServerEvent(ROOM_JOIN), room(std::move(room)) {}
     std::shared_ptr<GameRoom> room;
+};
+
+// The server has taken the client out of a room: an answer to its own leave-room request, or the
+// room's own doing (a rematch the player cannot pay for).
+class RoomLeftEvent : public ServerEvent {
+public:
+    explicit RoomLeftEvent(std::int32_t roomId) : ServerEvent(ROOM_LEFT), roomId(roomId) {}
+    std::int32_t roomId;
 };
 
 // Every extension reply and push, zone- or room-level.
