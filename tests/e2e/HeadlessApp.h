@@ -28,6 +28,17 @@
 
 namespace e2e {
 
+// The first shown object of that name under `from` (rows and windows keep every button, shown or not).
+inline display::DisplayObject* shownByName(display::DisplayObject& from, const std::string& name) {
+    if (!from.visible()) return nullptr;
+    if (from.name() == name) return &from;
+    if (auto* sprite = dynamic_cast<display::Sprite*>(&from)) {
+        for (const auto& child : sprite->children())
+            if (auto* hit = shownByName(*child, name)) return hit;
+    }
+    return nullptr;
+}
+
 inline display::WindowOptions headlessWindow() {
     display::WindowOptions o;
     o.headless = true;

@@ -468,16 +468,6 @@ TEST_F(DeviceE2E, AGuestLinksToTheSocialNetworkOnceAndItsInvitesAndSharesReachTh
     EXPECT_EQ(serverLog.find("test-token"), std::string::npos);
 }
 
-// What a shown object of that name under `from` is, or null.
-display::DisplayObject* shownByName(display::DisplayObject& from, const std::string& name) {
-    if (!from.visible()) return nullptr;
-    if (from.name() == name) return &from;
-    if (auto* sprite = dynamic_cast<display::Sprite*>(&from)) {
-        for (const auto& child : sprite->children())
-            if (auto* hit = shownByName(*child, name)) return hit;
-    }
-    return nullptr;
-}
 
 // Share on a collected deed opens the network's share dialog with the deed's name and description;
 // a cancelled dialog earns nothing, a confirmed one reaches the network, and the server completes
@@ -541,11 +531,11 @@ TEST_F(DeviceE2E, ADeedSharedInTheDialogEarnsTheShareDeedAndACancelledOneDoesNot
     win->list()->scrollToDisplayIndex(15, 0);
     a.run(1);
     win->list()->validate();  // this phone's loop draws nothing
-    auto* reward = shownByName(*win, "rewardBut");
+    auto* reward = e2e::shownByName(*win, "rewardBut");
     ASSERT_NE(reward, nullptr);
     e2eTap(a, *reward);
     a.run(1);
-    auto* share = shownByName(*win, "shareBut");
+    auto* share = e2e::shownByName(*win, "shareBut");
     ASSERT_NE(share, nullptr);
     auto locale = a.container().get<LocaleController>();
 

@@ -89,19 +89,9 @@ struct Phone : e2e::HeadlessApp {
     }
 };
 
-// The first shown object of that name under `from` (rows keep every button, shown or not).
-display::DisplayObject* shownByName(display::DisplayObject& from, const std::string& name) {
-    if (!from.visible()) return nullptr;
-    if (from.name() == name) return &from;
-    if (auto* sprite = dynamic_cast<display::Sprite*>(&from)) {
-        for (const auto& child : sprite->children())
-            if (auto* hit = shownByName(*child, name)) return hit;
-    }
-    return nullptr;
-}
 
 std::string labelText(display::DisplayObject* root, const char* name) {
-    auto* label = root ? dynamic_cast<ui::Label*>(shownByName(*root, name)) : nullptr;
+    auto* label = root ? dynamic_cast<ui::Label*>(e2e::shownByName(*root, name)) : nullptr;
     return label ? label->text() : "<none>";
 }
 
@@ -161,7 +151,7 @@ TEST(LobbyFlowsE2E, AFriendAcceptedFromTheMailWindowIsInBothFriendsListsAtOnce) 
     ASSERT_TRUE(a.runUntil([&] { return a.shown<MailWindow>() != nullptr; }, 10)) << "no mail window";
     a.run(1);
     display::DisplayObject* confirm = nullptr;
-    ASSERT_TRUE(a.runUntil([&] { return (confirm = shownByName(*a.shown<MailWindow>(), "confirmBut")); }, 5))
+    ASSERT_TRUE(a.runUntil([&] { return (confirm = e2e::shownByName(*a.shown<MailWindow>(), "confirmBut")); }, 5))
         << "no invitation in the mail";
     a.tapOn(*confirm);
     a.run(0.5);

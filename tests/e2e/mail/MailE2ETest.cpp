@@ -74,16 +74,6 @@ struct App : e2e::HeadlessApp {
     }
 };
 
-// The first shown object of that name under `from` (rows keep every button, shown or not).
-display::DisplayObject* shownByName(display::DisplayObject& from, const std::string& name) {
-    if (!from.visible()) return nullptr;
-    if (from.name() == name) return &from;
-    if (auto* sprite = dynamic_cast<display::Sprite*>(&from)) {
-        for (const auto& child : sprite->children())
-            if (auto* hit = shownByName(*child, name)) return hit;
-    }
-    return nullptr;
-}
 
 int storedMoney(const std::string& db, int accountId) {
     sqlite3* h = nullptr;
@@ -157,7 +147,7 @@ TEST(MailE2E, AnAdministratorsMessageAndAGiftReachTheMailWindow) {
         const std::string text =
             a.container()->get<LocaleController>()->getTranslation(first.translateId, first.translateParams);
         EXPECT_NE(text.find("2026"), std::string::npos) << text;
-        auto* label = dynamic_cast<ui::Label*>(shownByName(*a.mailWindow(), "mailText"));
+        auto* label = dynamic_cast<ui::Label*>(e2e::shownByName(*a.mailWindow(), "mailText"));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), text);
         EXPECT_FALSE(a.mail().newMessages);
@@ -172,7 +162,7 @@ TEST(MailE2E, AnAdministratorsMessageAndAGiftReachTheMailWindow) {
     a.tapOn(*a.find("mailButton"));
     ASSERT_TRUE(a.runUntil([&] { return a.mailWindow() != nullptr; }, 10));
     a.run(1);
-    auto* collect = shownByName(*a.mailWindow(), "collectBut");
+    auto* collect = e2e::shownByName(*a.mailWindow(), "collectBut");
     ASSERT_NE(collect, nullptr);
     a.tapOn(*collect);
     ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer->money == shown + 300; }, 10));
@@ -214,7 +204,7 @@ TEST(MailE2E, APlayTheServerSawCompletesADeedWhoseGiftIsCollectedOnce) {
     auto win = a.windowOf<DeedsWindow>();
     win->list()->scrollToDisplayIndex(15, 0);
     a.run(1);
-    auto* reward = shownByName(*win, "rewardBut");
+    auto* reward = e2e::shownByName(*win, "rewardBut");
     ASSERT_NE(reward, nullptr);
     const int shown = a.model().localPlayer->money;
     const int accountId = a.model().localPlayer->userDbId;
@@ -222,8 +212,8 @@ TEST(MailE2E, APlayTheServerSawCompletesADeedWhoseGiftIsCollectedOnce) {
     a.tapOn(*reward);
     a.run(1);
     EXPECT_EQ(a.model().localPlayer->money, shown + 100);
-    EXPECT_EQ(shownByName(*win, "rewardBut"), nullptr) << "the row shows the claimed look";
-    EXPECT_NE(shownByName(*win, "shareBut"), nullptr);
+    EXPECT_EQ(e2e::shownByName(*win, "rewardBut"), nullptr) << "the row shows the claimed look";
+    EXPECT_NE(e2e::shownByName(*win, "shareBut"), nullptr);
     a.shot("05-deed-collected");
     // Asked again directly, the server pays nothing more.
     ASSERT_TRUE(a.runUntil([&] { return storedMoney(server.databasePath(), accountId) == stored + 100; }, 5));
