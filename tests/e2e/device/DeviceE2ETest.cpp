@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "components/BaseWindow.h"
 #include "components/DeedNotif.h"
 #include "components/DeedsWindow.h"
+#include "components/FbLinkRewardWindow.h"
 #include "components/MoneyWin.h"
 #include "controllers/AdvertiseController.h"
 #include "controllers/BaseGameController.h"
@@ -494,8 +496,18 @@ TEST_F(DeviceE2E, ADeedSharedInTheDialogEarnsTheShareDeedAndACancelledOneDoesNot
     a.run(0.5);
     tapNamed("fbLoginUser0");
     ASSERT_TRUE(a.runUntil([&] { return a.model().localPlayer.get() != guest && a.loggedIn(); }, 30));
-    a.run(2);
-    // The link's reward window among them: gone before the mini-game's window opens in its place.
+    // The link's reward window opens when the linking login's reply comes back: it is gone before
+    // the mini-game's window opens in its place.
+    ASSERT_TRUE(a.runUntil(
+        [&] {
+            const auto& open = a.game().windows();
+            return std::any_of(open.begin(), open.end(), [](const auto& w) {
+                return dynamic_cast<const FbLinkRewardWindow*>(w.get()) != nullptr;
+            });
+        },
+        30))
+        << "no link reward";
+    a.run(1);
     a.game().closeAllWindows();
     ASSERT_TRUE(a.runUntil([&] { return a.game().windows().empty(); }, 3));
     const int account = a.model().localPlayer->userDbId;

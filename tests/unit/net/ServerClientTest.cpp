@@ -137,6 +137,11 @@ TEST_F(ServerClientTest, FailedConnectionIsReported) {
     held.open(asio::ip::tcp::v4());
     held.bind(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
     const std::uint16_t freePort = held.local_endpoint().port();
+    // The tunnel that follows a failed socket goes there too: on its usual port another test's
+    // server may be listening.
+    ServerClientConfig config = client.config();
+    config.httpPort = freePort;
+    client.setConfig(config);
     std::optional<ConnectionEvent> got;
     client.on(ServerEvent::CONNECTION, [&](di::Event& e) { got = dynamic_cast<ConnectionEvent&>(e); });
     client.connect("127.0.0.1", freePort);
