@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "controllers/LayoutController.h"
-#include "king/components/CardComp.h"
 #include "display/Events.h"
+#include "king/components/CardComp.h"
 #include "king/events/CardEvent.h"
 #include "king/events/KingEvent.h"
 #include "king/models/CardModel.h"
