@@ -62,6 +62,8 @@ tween::TimelinePtr ParticlesController::animateParticles(display::Point globSrcP
         icon->setY(static_cast<float>(src.y + layout->relHeight(-kOffset + random() * 2 * kOffset)));
         icon->setRotation(static_cast<float>(kRotationMin + random() * kRotationSpread));
         icon->setAlpha(0);
+        // The flight passes over windows: a tap under it goes to the button beneath.
+        icon->setTouchable(false);
         particleLayer_->addChild(icon);
         icons->push_back(icon);
 

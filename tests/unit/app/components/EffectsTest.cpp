@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "ComponentKit.h"
+#include "components/BaseButton.h"
 #include "components/Tooltip.h"
 #include "constants/C_Particle.h"
 #include "controllers/ParticlesController.h"
 #include "controllers/TextEffects.h"
 #include "controllers/TooltipManager.h"
+#include "controllers/UserInterfaceFactory.h"
 #include "tween/Manager.h"
 #include "ui/Label.h"
 
@@ -131,6 +133,26 @@ TEST_F(EffectsTest, EachIconFadesOutBeforeItArrives) {
     EXPECT_LT(icon->x(), 1200);
     clock.advance(0.2);
     EXPECT_EQ(icon->parent(), nullptr);
+    p.setRandomSource({});
+}
+
+// A flight passes over windows: the button under it still takes the player's tap.
+TEST_F(EffectsTest, ATapReachesTheButtonUnderACoinFlight) {
+    auto& p = *kit().particles;
+    p.setRandomSource([] { return 0.5; });
+    auto button = kit().factory->getButton(18, 9, std::string("OK"));
+    button->setPosition(500, 300);
+    kit().screen->addChild(button);
+    int triggered = 0;
+    button->on(display::Event::TRIGGERED, [&](di::Event&) { ++triggered; });
+    const display::Point centre{button->x() + button->width() / 2, button->y() + button->height() / 2};
+    auto tl = p.animateParticles(centre, {0, 0}, C_Particle::COIN);
+    ASSERT_TRUE(tl);
+    clock.advance(0.2);  // the first icons shown, still over the button
+    kit().stage().touchProcessor().tap(centre.x, centre.y);
+    clock.advance(0.5);
+    EXPECT_EQ(triggered, 1);
+    clock.advance(3);
     p.setRandomSource({});
 }
 
