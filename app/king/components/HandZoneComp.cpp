@@ -1,12 +1,10 @@
 #include "king/components/HandZoneComp.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "controllers/LayoutController.h"
 #include "display/Events.h"
-#include "king/components/CardComp.h"
 #include "king/events/CardEvent.h"
 #include "king/events/KingEvent.h"
 #include "king/models/CardModel.h"
@@ -126,23 +124,11 @@ void HandZoneComp::onPlayCardError(di::Event&) {
     layoutNow();
 }
 
-double HandZoneComp::cardStep(int n) const {
-    if (n < 2 || zoneWidth() <= 0) return CARD_STEP_X;
-    // The outer cards, turned the most, stay inside the hand's area: a full hand at the usual step
-    // would reach into the bottom-right corner, where the table's gift button stands.
-    const double h = layout->relHeight(CardComp::CARD_RECT.height);
-    const double w = h * CardComp::CARD_ASPECT;
-    const double turn = (n - 1) / 2.0 * CARD_TO_CARD_ANGLE * kDegree;
-    const double reach = w / 2 * std::cos(turn) + h / 2 * std::sin(turn);
-    const double fits = 100 * (zoneWidth() - 2 * reach) / zoneWidth() / (n - 1);
-    return std::clamp(fits, 0.0, CARD_STEP_X);
-}
-
 HandZoneComp::Place HandZoneComp::placeFor(int i, int n) const {
     const display::Rectangle box{0, 0, zoneWidth(), zoneHeight()};
     if (!_isMine || !layout) return {box.width / 2, box.height / 2, 0, 0};
     const double d = i - (n - 1) / 2.0;
-    const double x = layout->relX(50 + cardStep(n) * d, &box);
+    const double x = layout->relX(50 + CARD_STEP_X * d, &box);
     const double y = layout->relY(FAN_TOP_Y + FAN_ARC * std::sin(std::abs(d) * kDegree), &box);
     return {static_cast<float>(x), static_cast<float>(y),
             static_cast<float>(d * CARD_TO_CARD_ANGLE * kDegree), 1};

@@ -35,9 +35,6 @@ public:
         float x, y, rotation, alpha;
     };
     Place placeFor(int i, int n) const;
-    // Percent of the zone's width between neighbours in a fan of n cards: CARD_STEP_X, or less
-    // when the outer cards would leave the zone.
-    double cardStep(int n) const;
     // The delay of each tween of the last layout, by card view (cards left alone have none).
     const std::vector<std::pair<const CardComp*, double>>& lastLayoutDelays() const { return delays_; }
 

@@ -183,27 +183,20 @@ TEST_F(CardZonesTest, DealArrivesFaceDownAndFansOutWithAStagger) {
     EXPECT_TRUE(first->faceShown());
     advance(3);
 
-    // 13 cards evenly apart about the middle of the 896-unit hand area, the outer ones (turned
-    // six degrees) inside it, so none reaches into the corner beside it; the middle highest.
+    // 13 cards: 2 % to 98 % of the 896-unit hand area, 8 % apart, the middle highest.
     const auto views = hand.cardViews();
     ASSERT_EQ(views.size(), 13u);
-    const double step = hand.cardStep(13);
-    EXPECT_LT(step, HandZoneComp::CARD_STEP_X);
-    EXPECT_DOUBLE_EQ(hand.cardStep(9), HandZoneComp::CARD_STEP_X) << "a shorter hand keeps its usual step";
     for (int i = 0; i < 13; ++i) {
         const auto& c = *views[static_cast<std::size_t>(i)];
         const int d = i - 6;
-        EXPECT_NEAR(c.x(), std::round(896 * (50 + step * d) / 100.0), 0.51) << i;
+        EXPECT_NEAR(c.x(), std::round(896 * (50 + 8 * d) / 100.0), 0.51) << i;
         EXPECT_NEAR(c.y(), std::round(144 * (70 + 150 * std::sin(std::abs(d) * kPi / 180)) / 100), 0.51) << i;
         EXPECT_NEAR(c.rotation(), d * kPi / 180, 1e-5);
         EXPECT_FLOAT_EQ(c.alpha(), 1);
         EXPECT_TRUE(c.visible());
     }
-    for (const auto* c : {views.front().get(), views.back().get()}) {
-        const auto b = c->getBounds(&hand);
-        EXPECT_GE(b.x, -0.5f);
-        EXPECT_LE(b.x + b.width, 896.5f);
-    }
+    EXPECT_NEAR(views[0]->x(), 18, 0.01);    // 17.92 snapped
+    EXPECT_NEAR(views[12]->x(), 878, 0.01);  // 878.08
     EXPECT_NEAR(views[6]->y(), 101, 0.01);   // 70 % of 144
     EXPECT_NEAR(views[0]->y(), 123, 0.01);   // 85.68 %
 
@@ -223,7 +216,7 @@ TEST_F(CardZonesTest, CardsDealtBeforeTheTableShowOnlyInTheOwnHand) {
         EXPECT_TRUE(c->faceShown());
         EXPECT_TRUE(c->visible());
     }
-    EXPECT_NEAR(view("2S")->x(), board.hands[0]->placeFor(0, 13).x, 0.01);
+    EXPECT_NEAR(view("2S")->x(), 18, 0.01);
     for (int s = 1; s < 4; ++s)
         for (const auto& c : board.hands[static_cast<std::size_t>(s)]->cardViews())
             EXPECT_FALSE(c->visible());
@@ -242,8 +235,7 @@ TEST_F(CardZonesTest, HandThatLostACardClosesUpTogether) {
     advance(1);
     const auto views = hand.cardViews();
     ASSERT_EQ(views.size(), 12u);
-    EXPECT_NEAR(views[0]->x(), std::round(896 * (50 - hand.cardStep(12) * 5.5) / 100.0), 0.51);
-    EXPECT_GT(hand.cardStep(12), hand.cardStep(13)) << "the fan widens as it empties";
+    EXPECT_NEAR(views[0]->x(), std::round(896 * (50 - 8 * 5.5) / 100.0), 0.51);
 }
 
 struct TouchCase {

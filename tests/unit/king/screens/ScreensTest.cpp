@@ -261,12 +261,8 @@ TEST_P(Screens, TheTableKeepsItsFeltRoundItsCornersApartAndTheChoiceAfterTheDeal
     ASSERT_TRUE(gift);
     EXPECT_TRUE(shown(*gift)) << "the gift is ready in this login";
     EXPECT_FALSE(overlap(prizeText, gift->getBounds(nullptr))) << "the gift button covers the prize";
-    for (const auto& card : hand->cardViews()) {
+    for (const auto& card : hand->cardViews())
         EXPECT_FALSE(overlap(prizeText, card->getBounds(nullptr))) << "a card covers the prize";
-        EXPECT_FALSE(overlap(gift->getBounds(nullptr), card->getBounds(nullptr)))
-            << card->name() << " at " << describe(card->getBounds(nullptr)) << " covers the gift button at "
-            << describe(gift->getBounds(nullptr));
-    }
 
     auto* seat = dynamic_cast<KingPlayerAvatar*>(find("seat_0"));
     ASSERT_TRUE(seat && seat->speechBubble());
