@@ -757,6 +757,30 @@ void Renderer::renderInto(TextureRoot& target, DisplayObject& obj, const Matrix&
     popTarget();
 }
 
+void Renderer::clearOutside(const SDL_Rect& area, const DisplayObject& mask, const Matrix& m) {
+    // The GPU draws a pixel of the mask only where the pixel's centre lies inside it: an area
+    // taken from the mask's bounds and rounded out to whole pixels keeps a row or column the mask
+    // never drew over, which the blend above leaves as it was. What lies outside is cleared.
+    Rectangle b;
+    bool has = false;
+    mask.collectBounds(m, b, has);
+    const int x0 = has ? std::clamp(static_cast<int>(std::ceil(b.x - 0.5f)), area.x, area.x + area.w) : area.x;
+    const int y0 = has ? std::clamp(static_cast<int>(std::ceil(b.y - 0.5f)), area.y, area.y + area.h) : area.y;
+    const int x1 = has ? std::clamp(static_cast<int>(std::ceil(b.right() - 0.5f)), x0, area.x + area.w) : x0;
+    const int y1 = has ? std::clamp(static_cast<int>(std::ceil(b.bottom() - 0.5f)), y0, area.y + area.h) : y0;
+    const SDL_Rect strips[] = {{area.x, area.y, area.w, y0 - area.y},
+                               {area.x, y1, area.w, area.y + area.h - y1},
+                               {area.x, y0, x0 - area.x, y1 - y0},
+                               {x1, y0, area.x + area.w - x1, y1 - y0}};
+    SDL_BlendMode before;
+    SDL_GetRenderDrawBlendMode(sdl_, &before);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+    for (const SDL_Rect& r : strips)
+        if (r.w > 0 && r.h > 0) SDL_RenderFillRect(sdl_, &r);
+    SDL_SetRenderDrawBlendMode(sdl_, before);
+}
+
 void Renderer::applyMask(TextureRoot& target, const SDL_Rect& area, DisplayObject& mask, const Matrix& m,
                          float alpha, bool keep) {
     if (!target.tex || area.w <= 0 || area.h <= 0) return;
@@ -772,6 +796,7 @@ void Renderer::applyMask(TextureRoot& target, const SDL_Rect& area, DisplayObjec
         mask.render(*this, m, a);
         blend_ = saved;
         popClip();
+        if (keep) clearOutside(area, mask, m);
         popTarget();
         return;
     }

@@ -1,3 +1,4 @@
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -184,6 +185,57 @@ TEST_F(RenderTest, PixelMaskShowsChildrenOnlyWhereTheMaskIsOpaque) {
     f = frame();
     expectColor(at(f, W, 5, 5), 0, 0, 0);
     expectColor(at(f, W, 30, 5), 255, 255, 255);
+}
+
+// A mask smaller than the masked pictures, at scales that put its edges between pixels (as an
+// avatar's round mask inside its frame), on each renderer there is: nothing of the pictures shows
+// past the mask's edges.
+TEST(PixelMaskEdges, NothingOfTheChildrenShowsPastTheMasksEdgesOnEveryRenderer) {
+    constexpr int W = 64, H = 48;
+    // The offscreen video driver, where the machine has it, so that an OpenGL renderer can be made
+    // headless (the dummy driver of the test runs has none).
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen,dummy", SDL_HINT_OVERRIDE);
+    for (const char* driver : {"software", "opengl"}) {
+        SCOPED_TRACE(driver);
+        WindowOptions o;
+        o.width = W;
+        o.height = H;
+        o.headless = true;
+        o.renderDriver = driver;
+        std::unique_ptr<Window> window;
+        try {
+            window = std::make_unique<Window>(o);
+        } catch (const std::exception&) {
+            continue;  // no such renderer on this machine
+        }
+        for (const float scale : {1.0f, 0.9735f, 0.6f, 1.37f}) {
+            SCOPED_TRACE(scale);
+            window->stage().removeChildren(0, -1, true);
+            auto holder = window->stage().addChild(std::make_shared<Sprite>());
+            holder->setScale(scale);
+            holder->setPosition(3.3f, 2.6f);
+            auto masked = holder->addChild(std::make_shared<PixelMaskSprite>());
+            masked->addChild(std::make_shared<Quad>(30, 30, 0xFFFFFF));
+            std::vector<std::uint8_t> px(28 * 28 * 4, 0);
+            for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+            auto mask = std::make_shared<Image>(Texture::fromPixels(28, 28, px.data()));
+            mask->setSize(29.4f, 29.4f);
+            mask->setPosition(0.3f, 0.3f);
+            masked->setMask(mask);
+            auto f = window->readPixels();
+            // The mask is no child of the stage: its place on it, by hand.
+            const Rectangle m{3.3f + 0.3f * scale, 2.6f + 0.3f * scale, 29.4f * scale, 29.4f * scale};
+            int inside = 0, leaks = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool outside = x + 1 <= m.x || x >= m.right() || y + 1 <= m.y || y >= m.bottom();
+                    if (outside && at(f, W, x, y).r > 0) ++leaks;
+                    inside += at(f, W, x, y).r > 200;
+                }
+            EXPECT_EQ(leaks, 0) << "pixels past the mask";
+            EXPECT_GT(inside, 0);
+        }
+    }
 }
 
 TEST_F(RenderTest, TiltedSpriteIsDrawnInPerspective) {

@@ -138,6 +138,8 @@ public:
     SDL_BlendMode sdlBlend(BlendMode m) const;
 
 private:
+    // After a blended mask: clears the pixels of `area` the mask does not reach (its bounds under `m`).
+    void clearOutside(const SDL_Rect& area, const DisplayObject& mask, const Matrix& m);
     void applyState(TextureRoot& root, float alpha, std::uint32_t color, bool smoothing, SDL_BlendMode mode);
     void applyClip();
     void drawFiltered(DisplayObject& obj, const Matrix& world, float alpha);
