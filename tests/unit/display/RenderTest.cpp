@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string>
 
 #include "TestSupport.h"
 #include "display/Filter.h"
@@ -195,8 +196,12 @@ TEST(PixelMaskEdges, NothingOfTheChildrenShowsPastTheMasksEdgesOnEveryRenderer) 
     // The offscreen video driver, where the machine has it, so that an OpenGL renderer can be made
     // headless (the dummy driver of the test runs has none).
     if (!SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen,dummy", SDL_HINT_OVERRIDE);
-    for (const char* driver : {"software", "opengl"}) {
+    for (const std::string driver : {"software", "opengl"}) {
         SCOPED_TRACE(driver);
+#if defined(__SANITIZE_ADDRESS__)
+        // The leak checker cannot walk the threads a GL driver leaves at exit.
+        if (driver == "opengl") continue;
+#endif
         WindowOptions o;
         o.width = W;
         o.height = H;
