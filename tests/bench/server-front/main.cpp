@@ -365,6 +365,18 @@ void raiseDescriptorLimit(rlim_t needed) {
 
 int main(int argc, char** argv) {
     Options o;
+#ifdef KING_SERVER_EXE
+    o.server = KING_SERVER_EXE;  // the build's own, unless --server names another
+#endif
+    // Started the way the Google benchmarks are (`--benchmark_min_time=...`, one quick pass of each
+    // in the test run): the small scenarios of the ctest run.
+    if (argc == 2 && std::string(argv[1]).rfind("--benchmark_", 0) == 0) {
+        o.tunnels = 20;
+        o.sockets = 8;
+        o.slow = 20;
+        o.seconds = 1;
+        argc = 1;
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--server")
