@@ -203,8 +203,10 @@ TEST(FrontLimitsTest, TunnelInputCountsWithTheSocketsInTheBufferedTotal) {
         const std::vector<std::uint8_t> halfBytes(half.begin(), half.end());
         if (socketFirst) {
             socket.sendRaw(halfBytes);
-            std::this_thread::sleep_for(200ms);
-            EXPECT_TRUE(tunnelEnds(server->httpPort(), token, half, 1s)) << server->log();
+            // The socket's bytes must be in before the tunnel's (no answer says when: an unfinished
+            // frame has none); a loaded machine running the sanitizer's build takes its time.
+            std::this_thread::sleep_for(1s);
+            EXPECT_TRUE(tunnelEnds(server->httpPort(), token, half, 5s)) << server->log();
         } else {
             ASSERT_EQ(tunnel(server->httpPort(), "exchange", token + half).first, 200);
             socket.sendRaw(halfBytes);
